@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+namespace verdanix {
+
+/// The command line. Abstract so tests can hand in any argument text.
+class CommandLine {
+ public:
+  virtual ~CommandLine() = default;
+  /// The raw text after the program's name, as this platform forms it (on POSIX the
+  /// words joined with one blank each). Leading blanks are not removed here.
+  virtual std::string argument_text() const = 0;
+};
+
+/// The end of the process. Abstract so tests can see the exit status instead of exiting.
+class ProcessExit {
+ public:
+  virtual ~ProcessExit() = default;
+  [[noreturn]] virtual void exit(int status) = 0;
+};
+
+}  // namespace verdanix

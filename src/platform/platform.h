@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/clock.h"
+#include "platform/command_line.h"
+#include "platform/display.h"
+#include "platform/file_system.h"
+#include "platform/keyboard.h"
+
+namespace verdanix {
+
+/// Every part of the machine the program uses, each replaceable on its own.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  virtual Display& display() = 0;
+  virtual Keyboard& keyboard() = 0;
+  virtual Speaker& speaker() = 0;
+  virtual Clock& clock() = 0;
+  virtual FileSystem& file_system() = 0;
+  virtual CommandLine& command_line() = 0;
+  virtual ProcessExit& process() = 0;
+};
+
+/// The real platform this build was made for (chosen in CMake), set up for a run:
+/// the terminal opened (or headless), signal backstops installed.
+std::unique_ptr<Platform> open_platform(int argc, char** argv);
+
+}  // namespace verdanix

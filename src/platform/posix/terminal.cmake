@@ -1,0 +1,1 @@
+target_sources(verdanix_platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/platform_posix.cc)
