@@ -25,7 +25,9 @@ void ByteText::append(char byte, int place) {
   bytes_.push_back(byte);
 }
 
-void ByteText::reserve_full() { bytes_.reserve(kMaxLength); }
+void ByteText::reserve_full() {
+  bytes_.reserve(kMaxLength);
+}
 
 std::string number_text(long value, int /*digits*/) {
   std::string text = value < 0 ? "-" : " ";

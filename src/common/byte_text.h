@@ -18,6 +18,7 @@ class ByteText {
   /// Failure 15 when the bytes are longer than kMaxLength.
   ByteText(std::string_view bytes);  // NOLINT(google-explicit-constructor): texts read naturally
   ByteText(const char* bytes) : ByteText(std::string_view(bytes)) {}
+  ByteText(const std::string& bytes) : ByteText(std::string_view(bytes)) {}
 
   std::size_t length() const { return bytes_.size(); }
   bool empty() const { return bytes_.empty(); }
@@ -33,6 +34,8 @@ class ByteText {
   void append(char byte, int place = 0);
   /// Reserves room for the longest text, so appends never reallocate.
   void reserve_full();
+  /// Makes the text empty, keeping its room.
+  void clear() { bytes_.clear(); }
 
   friend bool operator==(const ByteText&, const ByteText&) = default;
 

@@ -13,7 +13,9 @@ struct Failure {
 namespace place {
 inline constexpr int kNone = 0;
 inline constexpr int kCenterText = 30;
-inline constexpr int kAsk = 40;
+inline constexpr int kCommandLine = 41;
+inline constexpr int kAsk = 42;
+inline constexpr int kListingName = 50;
 inline constexpr int kExists = 60;
 inline constexpr int kOpenInput = 70;
 inline constexpr int kSameFile = 71;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/byte_text.h"
+#include "console/line_editor.h"
 #include "console/screen.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -54,6 +55,7 @@ class Console {
 
  private:
   void present();
+  void apply(const EditStep& step);
 
   ConsoleDevices devices_;
   Screen screen_;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "common/byte_text.h"
+#include "translate/keyword_table.h"
+
+namespace verdanix {
+
+/// The bytes of the input file as the APPLE ][ keeps a program: records of a two-byte
+/// link (0 ends the program), a two-byte line number, statement bytes and a 0 byte.
+using ProgramImage = ByteText;
+/// One output line: the line number's text, one blank, the statement text.
+using ListingLine = ByteText;
+
+/// Turns a program image into listing lines, one record per call. Does no I/O.
+class LineDecoder {
+ public:
+  /// Decodes `image` in place; both arguments must outlive the decoder.
+  LineDecoder(const KeywordTable& keywords, const ProgramImage& image);
+
+  /// Fills `line` with the next listing line and returns true, or returns false once the
+  /// image is exhausted (its end, or the zero link) and from then on. Failure 15 when a
+  /// line would pass 32,750 characters.
+  bool next_line(ListingLine& line);
+
+ private:
+  /// Low byte plus 256 times high byte; a byte past the end of the image counts as -1.
+  long read_word();
+  int byte_or_missing();
+
+  std::array<std::string_view, 256> pieces_;  ///< what each statement byte adds
+  std::string_view image_;
+  std::size_t position_ = 0;  ///< index of the next byte to read
+  bool exhausted_ = false;
+};
+
+}  // namespace verdanix
