@@ -1,1 +1,238 @@
-// placeholder
+#include "files/file_store.h"
+
+#include <algorithm>
+#include <new>
+
+#include "common/failure.h"
+
+namespace verdanix {
+namespace {
+
+constexpr int kInputFile = 1;
+constexpr int kListingFile = 2;
+constexpr std::string_view kLineEnd = "\r\n";
+
+// The checks every open makes before the file system is asked.
+void check_open_name(std::string_view name, int where) {
+  if (name.empty() || has_wildcard(name)) {
+    fail(failure::kBadName, where);
+  }
+  if (has_nul(name)) {  // names no file; never cut short at the NUL
+    fail(failure::kPathNotFound, where);
+  }
+  if (has_drive_prefix(name)) {
+    fail(failure::kDeviceUnavailable, where);
+  }
+}
+
+// The current directory is "" in a path but must be named to be listed.
+std::string listable(const std::string& directory) {
+  return directory.empty() ? "." : directory;
+}
+
+}  // namespace
+
+FileStore::FileStore(FileSystem& file_system) : file_system_(file_system) {}
+
+void FileStore::check(FsStatus status, int where) {
+  if (status != kFsOk) {
+    fail(status, where);
+  }
+}
+
+std::optional<std::string> FileStore::resolve_entry(const std::string& directory,
+                                                    const std::string& component, int where) {
+  if (component == "." || component == "..") {
+    return component;
+  }
+  // Asking for the exact name first spares a listing and works in directories that may be
+  // searched but not listed.
+  EntryInfo info;
+  check(file_system_.inspect(join_path(directory, component), info), where);
+  if (info.kind != EntryKind::missing) {
+    return component;
+  }
+  std::vector<std::string> names;
+  check(file_system_.list_directory(listable(directory), names), where);
+  return resolve_component(component, names);
+}
+
+std::string FileStore::resolve_directories(const NameParts& parts, int where) {
+  std::string directory = parts.absolute ? "/" : "";
+  for (const std::string& component : parts.directories) {
+    if (has_wildcard(component)) {
+      fail(failure::kPathNotFound, where);
+    }
+    std::optional<std::string> found = resolve_entry(directory, component, where);
+    if (!found) {
+      fail(failure::kPathNotFound, where);
+    }
+    directory = join_path(directory, *found);
+  }
+  return directory;
+}
+
+std::string FileStore::resolve_path(std::string_view name, int where) {
+  const NameParts parts = split_name(name);
+  const std::string directory = resolve_directories(parts, where);
+  if (parts.last.empty()) {  // "DIR/" stays a directory name
+    return join_path(directory, "");
+  }
+  std::optional<std::string> found = resolve_entry(directory, parts.last, where);
+  return join_path(directory, found.value_or(parts.last));
+}
+
+bool FileStore::is_ordinary_file(const std::string& directory, const std::string& entry) {
+  if (is_hidden_name(entry)) {
+    return false;
+  }
+  EntryInfo info;
+  check(file_system_.inspect(join_path(directory, entry), info), place::kExists);
+  return info.kind == EntryKind::regular;
+}
+
+bool FileStore::any_file_matches(const std::string& directory, const std::string& pattern) {
+  std::vector<std::string> names;
+  check(file_system_.list_directory(listable(directory), names), place::kExists);
+  return std::any_of(names.begin(), names.end(), [&](const std::string& entry) {
+    return matches_pattern(pattern, entry) && is_ordinary_file(directory, entry);
+  });
+}
+
+bool FileStore::exists(const ByteText& name) {
+  const std::string text = search_name(name.view());
+  if (text.empty() || has_nul(text)) {
+    return false;
+  }
+  if (has_drive_prefix(text)) {
+    fail(failure::kDeviceUnavailable, place::kExists);
+  }
+  const NameParts parts = split_name(text);
+  const std::string directory = resolve_directories(parts, place::kExists);
+  if (has_wildcard(parts.last)) {
+    return any_file_matches(directory, parts.last);
+  }
+  std::optional<std::string> found = resolve_entry(directory, parts.last, place::kExists);
+  return found && is_ordinary_file(directory, *found);
+}
+
+void FileStore::open_input(const ByteText& name) {
+  check_open_name(name.view(), place::kOpenInput);
+  const std::string path = resolve_path(name.view(), place::kOpenInput);
+  // The widest access first, as the PC asks; a read-only input still opens.
+  FsStatus status = kFsOk;
+  for (Access access : {Access::read_write, Access::write_only, Access::read_only}) {
+    FileSystem::Handle handle = -1;
+    status = file_system_.open_existing(path, access, handle);
+    if (status == kFsOk) {
+      open_files_.push_back(OpenFile{kInputFile, handle, access, 0, false});
+      return;
+    }
+  }
+  fail(status, place::kOpenInput);
+}
+
+void FileStore::refuse_input_itself(const std::string& path) {
+  auto input = std::find_if(open_files_.begin(), open_files_.end(),
+                            [](const OpenFile& file) { return file.file_number == kInputFile; });
+  if (input == open_files_.end()) {
+    return;
+  }
+  FileIdentity input_identity;
+  check(file_system_.identity(input->handle, input_identity), place::kSameFile);
+  FileIdentity path_identity;
+  const FsStatus status = file_system_.identity(path, path_identity);
+  if (status == failure::kPathNotFound) {  // nothing there yet, so not the input
+    return;
+  }
+  check(status, place::kSameFile);
+  if (path_identity == input_identity) {
+    fail(failure::kAccessDenied, place::kSameFile);
+  }
+}
+
+void FileStore::open_output(const ByteText& name) {
+  check_open_name(name.view(), place::kOpenOutput);
+  const std::string path = resolve_path(name.view(), place::kOpenOutput);
+  refuse_input_itself(path);
+  // Only a regular file may be replaced, and never a read-only one, whatever the system
+  // would allow.
+  EntryInfo info;
+  check(file_system_.inspect(path, info), place::kOpenOutput);
+  if (info.kind != EntryKind::missing && (info.kind != EntryKind::regular || info.read_only)) {
+    fail(failure::kAccessDenied, place::kOpenOutput);
+  }
+  FileSystem::Handle handle = -1;
+  check(file_system_.create_or_truncate(path, handle), place::kOpenOutput);
+  open_files_.push_back(OpenFile{kListingFile, handle, Access::write_only, 0, false});
+}
+
+FileStore::OpenFile& FileStore::open_file(int file_number, int where) {
+  auto file = std::find_if(open_files_.begin(), open_files_.end(),
+                           [&](const OpenFile& open) { return open.file_number == file_number; });
+  if (file == open_files_.end()) {
+    fail(failure::kMisuse, where);
+  }
+  return *file;
+}
+
+ByteText FileStore::read_input(std::size_t limit) {
+  if (limit > ByteText::kMaxLength) {
+    fail(failure::kTooLong, place::kReadInput);
+  }
+  OpenFile& input = open_file(kInputFile, place::kReadInput);
+  std::string buffer;
+  try {
+    buffer.resize(limit);
+  } catch (const std::bad_alloc&) {
+    fail(failure::kOutOfMemory, place::kReadInput);
+  }
+  // One read only: bytes past the limit are never asked for.
+  std::size_t received = 0;
+  const FsStatus status = file_system_.read(
+      input.handle, reinterpret_cast<std::uint8_t*>(buffer.data()), limit, received);
+  check(status, place::kReadInput);
+  received = std::min(received, limit);
+  buffer.resize(received);
+  input.position += static_cast<std::uint32_t>(received);
+  input.end_of_file = received < limit;
+  return ByteText(buffer);
+}
+
+void FileStore::write_piece(OpenFile& file, std::string_view bytes, int where) {
+  std::size_t accepted = 0;
+  const FsStatus status = file_system_.write(
+      file.handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), accepted);
+  file.position += static_cast<std::uint32_t>(std::min(accepted, bytes.size()));
+  check(status, where);
+  if (accepted < bytes.size()) {
+    fail(failure::kDiskFull, where);
+  }
+}
+
+void FileStore::write_line(const ByteText& text) {
+  OpenFile& listing = open_file(kListingFile, place::kWriteText);
+  // An empty line is only its line end: a write of no bytes would tell nothing.
+  if (!text.empty()) {
+    write_piece(listing, text.view(), place::kWriteText);
+  }
+  write_piece(listing, kLineEnd, place::kWriteLineEnd);
+}
+
+void FileStore::close_all() {
+  while (!open_files_.empty()) {
+    const OpenFile file = open_files_.back();
+    open_files_.pop_back();  // gone from the list even when the close is refused
+    const int where = file.file_number == kListingFile ? place::kCloseOutput : place::kCloseInput;
+    check(file_system_.close(file.handle), where);
+  }
+}
+
+void FileStore::close_all_quietly() {
+  while (!open_files_.empty()) {
+    file_system_.close(open_files_.back().handle);
+    open_files_.pop_back();
+  }
+}
+
+}  // namespace verdanix

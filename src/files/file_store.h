@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/byte_text.h"
+#include "files/name_rules.h"
 #include "platform/file_system.h"
 
 namespace verdanix {
@@ -40,6 +45,22 @@ class FileStore {
     std::uint32_t position;
     bool end_of_file;
   };
+
+  /// Throws the status as a Failure at the place unless it is kFsOk.
+  static void check(FsStatus status, int where);
+  /// The entry a component names in a directory: exact, else by case; none when absent.
+  std::optional<std::string> resolve_entry(const std::string& directory,
+                                           const std::string& component, int where);
+  /// The directory part resolved component by component; 76 for one that is missing.
+  std::string resolve_directories(const NameParts& parts, int where);
+  /// The path a name to open leads to; a last component that matches nothing stays as given.
+  std::string resolve_path(std::string_view name, int where);
+  bool any_file_matches(const std::string& directory, const std::string& pattern);
+  bool is_ordinary_file(const std::string& directory, const std::string& entry);
+  /// Failure 75 when the path is the open input itself.
+  void refuse_input_itself(const std::string& path);
+  OpenFile& open_file(int file_number, int where);
+  void write_piece(OpenFile& file, std::string_view bytes, int where);
 
   FileSystem& file_system_;
   std::vector<OpenFile> open_files_;  ///< most recently opened last

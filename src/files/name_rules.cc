@@ -1,1 +1,142 @@
-// placeholder
+#include "files/name_rules.h"
+
+namespace verdanix {
+namespace {
+
+char ascii_lower(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+}
+
+// Classic "*" and "?" matching without recursion: on a mismatch the last "*" takes one more
+// character, so the cost stays at pattern length times name length.
+bool glob_match(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0;
+  std::size_t n = 0;
+  std::size_t star = std::string_view::npos;
+  std::size_t star_n = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++star_n;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') {
+    ++p;
+  }
+  return p == pattern.size();
+}
+
+}  // namespace
+
+bool is_separator(char byte) {
+  return byte == '/' || byte == '\\';
+}
+
+NameParts split_name(std::string_view name) {
+  NameParts parts;
+  parts.absolute = !name.empty() && is_separator(name.front());
+  std::string current;
+  for (char byte : name) {
+    if (!is_separator(byte)) {
+      current.push_back(byte);
+    } else if (!current.empty()) {
+      parts.directories.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  parts.last = std::move(current);
+  return parts;
+}
+
+std::string search_name(std::string_view name) {
+  std::string text(name);
+  if (!text.empty() && (is_separator(text.back()) || text.back() == ':')) {
+    text += "*.*";
+  }
+  return text;
+}
+
+bool has_drive_prefix(std::string_view name) {
+  if (name.size() < 2 || name[1] != ':') {
+    return false;
+  }
+  const char first = ascii_lower(name[0]);
+  return first >= 'a' && first <= 'z';
+}
+
+bool has_wildcard(std::string_view text) {
+  return text.find_first_of("*?") != std::string_view::npos;
+}
+
+bool has_nul(std::string_view name) {
+  return name.find('\0') != std::string_view::npos;
+}
+
+bool ends_in_separator(std::string_view name) {
+  return !name.empty() && is_separator(name.back());
+}
+
+bool matches_pattern(std::string_view pattern, std::string_view name) {
+  if (pattern == "*.*") {
+    return true;
+  }
+  if (!pattern.empty() && pattern.back() == '.') {
+    return name.find('.') == std::string_view::npos &&
+           glob_match(pattern.substr(0, pattern.size() - 1), name);
+  }
+  return glob_match(pattern, name);
+}
+
+bool is_hidden_name(std::string_view name) {
+  return !name.empty() && name.front() == '.';
+}
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> resolve_component(std::string_view component,
+                                             const std::vector<std::string>& entries) {
+  const std::string* best = nullptr;
+  for (const std::string& entry : entries) {
+    if (entry == component) {
+      return entry;
+    }
+    // std::string compares bytes as unsigned values, which is the byte order wanted here.
+    if (equal_ignoring_case(entry, component) && (best == nullptr || entry < *best)) {
+      best = &entry;
+    }
+  }
+  if (best == nullptr) {
+    return std::nullopt;
+  }
+  return *best;
+}
+
+std::string join_path(std::string_view directory, std::string_view entry) {
+  std::string path(directory);
+  if (!path.empty() && path.back() != '/') {
+    path.push_back('/');
+  }
+  path += entry;
+  return path;
+}
+
+}  // namespace verdanix
