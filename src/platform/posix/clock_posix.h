@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace verdanix {
+
+/// The system's monotonic clock; sleeping is not cut short by signals.
+class PosixClock final : public Clock {
+ public:
+  std::int64_t now_ns() override;
+  void sleep_until_ns(std::int64_t deadline) override;
+};
+
+}  // namespace verdanix

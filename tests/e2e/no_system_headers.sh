@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# The program logic stays portable: only src/platform/ may include system
+# or POSIX headers.
+# Usage: no_system_headers.sh SOURCE_DIR
+set -euo pipefail
+cd "$1/src"
+pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd|fcntl|termios|dirent|signal|poll|pthread|dlfcn|pwd|grp|glob|fnmatch|sched|spawn|syslog|netdb|sys/[^>]*|arpa/[^>]*|netinet/[^>]*|linux/[^>]*|asm/[^>]*)\.h>'
+if grep -rnE "$pattern" common translate files console; then
+  echo "FAIL: system headers outside src/platform/" >&2
+  exit 1
+fi
+echo "ok: no system headers in the program logic"
