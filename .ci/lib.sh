@@ -1,0 +1,35 @@
+# Shared by .ci/run and its stages: install only what this machine lacks.
+# apt-get update runs once per run, and only when something is missing.
+
+export DEBIAN_FRONTEND=noninteractive
+
+# ensure_commands CMD:PACKAGE ...   installs PACKAGE when CMD is not on PATH
+ensure_commands() {
+  local missing=() pair
+  for pair in "$@"; do
+    command -v "${pair%%:*}" >/dev/null 2>&1 || missing+=("${pair#*:}")
+  done
+  install_packages "${missing[@]}"
+}
+
+# ensure_packages PACKAGE ...       installs each Debian package not yet installed
+ensure_packages() {
+  local missing=() package
+  for package in "$@"; do
+    [[ "$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null)" == "install ok installed" ]] ||
+      missing+=("$package")
+  done
+  install_packages "${missing[@]}"
+}
+
+install_packages() {
+  (($#)) || return 0
+  echo "Installing: $*"
+  local as_root=()
+  ((EUID == 0)) || as_root=(sudo -n)
+  if [[ -z "${VERDANIX_APT_UPDATED:-}" ]]; then
+    "${as_root[@]}" apt-get update -q
+    export VERDANIX_APT_UPDATED=1
+  fi
+  "${as_root[@]}" apt-get install -y -q --no-install-recommends "$@"
+}
