@@ -47,7 +47,8 @@ std::string TerminalRenderer::render(const ScreenFrame& frame) {
 
 // The cells that differ, then the move to the frame's cursor. The cursor always stands at
 // the frame's cursor, so whatever follows an abrupt end (the shell's prompt) appears where
-// the program's own output stopped.
+// the program's own output stopped. An item ending in blanks leaves the cursor a few
+// unchanged cells on: sending those again is shorter than a cursor move.
 std::string TerminalRenderer::draw_cells(const ScreenFrame& frame) {
   const int rows = std::min(kScreenRows, rows_);
   const int columns = std::min(std::clamp(frame.width, 1, kMaxColumns), columns_);
@@ -64,9 +65,7 @@ std::string TerminalRenderer::draw_cells(const ScreenFrame& frame) {
   }
   const int cursor_row = std::clamp(frame.cursor_row, 1, rows);
   const int cursor_column = std::clamp(frame.cursor_column, 1, columns);
-  if (at_row_ != cursor_row || at_column_ != cursor_column) {
-    move_cursor(cursor_row, cursor_column, body);
-  }
+  go_to(frame, cursor_row, cursor_column, body);
   return body;
 }
 

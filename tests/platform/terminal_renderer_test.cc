@@ -73,6 +73,9 @@ TEST(TerminalRenderer, SendsOnlyWhatChanged) {
                  2, 3),
        "\x1b[2;1H\u263A\x1b[2;2HA"},
       {"a cursor move alone", at_cursor(ScreenFrame{}, 7, 9), "\x1b[7;9H"},
+      {"an item's trailing blanks are sent rather than a move",
+       at_cursor(frame_with(1, 1, "HI  "), 1, 5), "HI  "},
+      {"a long way on is still a move", at_cursor(frame_with(1, 1, "HI"), 1, 20), "HI\x1b[1;20H"},
   };
   for (const auto& c : cases) {
     TerminalRenderer renderer = started();

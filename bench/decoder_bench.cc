@@ -1,0 +1,75 @@
+// The line decoder against the least work its job allows: writing its output once to
+// memory, a memcpy of the same number of bytes in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "bench/bench_image.h"
+#include "translate/keyword_table.h"
+#include "translate/line_decoder.h"
+
+namespace verdanix::bench {
+namespace {
+
+// The listing of an image, lines joined without line ends: what the decoder produces.
+std::string listing_of(const std::string& image) {
+  const KeywordTable keywords;
+  const ProgramImage program(image);
+  LineDecoder decoder(keywords, program);
+  ListingLine line;
+  std::string listing;
+  while (decoder.next_line(line)) {
+    listing += line.view();
+  }
+  return listing;
+}
+
+// A whole image decoded per iteration, into one line kept at full size as the run does.
+void decode(benchmark::State& state, const std::string& image) {
+  const KeywordTable keywords;
+  const ProgramImage program(image);
+  const std::size_t listing_bytes = listing_of(image).size();
+  ListingLine line;
+  line.reserve_full();
+  for (auto _ : state) {
+    LineDecoder decoder(keywords, program);
+    while (decoder.next_line(line)) {
+      benchmark::DoNotOptimize(line.view().data());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * listing_bytes));
+}
+
+void copy(benchmark::State& state, const std::string& image) {
+  const std::string listing = listing_of(image);
+  std::string target(listing.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(target.data(), listing.data(), listing.size());
+    benchmark::DoNotOptimize(target.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * listing.size()));
+}
+
+void BM_Decoder_Realistic(benchmark::State& state) {
+  decode(state, realistic_image());
+}
+void BM_Memcpy_Realistic(benchmark::State& state) {
+  copy(state, realistic_image());
+}
+void BM_Decoder_WorstCase(benchmark::State& state) {
+  decode(state, worst_case_image());
+}
+void BM_Memcpy_WorstCase(benchmark::State& state) {
+  copy(state, worst_case_image());
+}
+
+BENCHMARK(BM_Decoder_Realistic);
+BENCHMARK(BM_Memcpy_Realistic);
+BENCHMARK(BM_Decoder_WorstCase);
+BENCHMARK(BM_Memcpy_WorstCase);
+
+}  // namespace
+}  // namespace verdanix::bench
