@@ -34,6 +34,8 @@ class ByteText {
   void append(char byte, int place = 0);
   /// Reserves room for the longest text, so appends never reallocate.
   void reserve_full();
+  /// Replaces the text, keeping its room; failure 15 (at the place) when too long.
+  void assign(std::string_view bytes, int place = 0);
   /// Makes the text empty, keeping its room.
   void clear() { bytes_.clear(); }
 
@@ -47,5 +49,8 @@ class ByteText {
 /// without leading zeros. Every value this program shows fits the digit count, which is
 /// therefore never used to round.
 std::string number_text(long value, int digits);
+
+/// Writes number_text(value, ...) at `out` (at most 21 bytes) and returns the end.
+char* write_number_text(long value, char* out);
 
 }  // namespace verdanix

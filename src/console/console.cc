@@ -37,9 +37,7 @@ void Console::print_item(const ByteText& text) {
 }
 
 void Console::write_text(const ByteText& text) {
-  for (char byte : text.view()) {
-    screen_.put(static_cast<std::uint8_t>(byte));
-  }
+  screen_.write(text.view());
   present();
 }
 

@@ -1,22 +1,38 @@
 #include "console/screen.h"
 
+#include <algorithm>
+
 namespace verdanix {
 
 Screen::Screen(int width) {
   frame_.width = width;
 }
 
-void Screen::put(std::uint8_t byte) {
-  release_held_scroll();
-  frame_.at(frame_.cursor_row, frame_.cursor_column) = Cell{byte, attribute_};
-  if (frame_.cursor_column < frame_.width) {
-    ++frame_.cursor_column;
-  } else if (frame_.cursor_row < kWindowRows) {
+void Screen::write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    release_held_scroll();
+    const auto room = static_cast<std::size_t>(frame_.width - frame_.cursor_column + 1);
+    const std::size_t count = std::min(room, bytes.size());
+    Cell* cell = &frame_.at(frame_.cursor_row, frame_.cursor_column);
+    for (std::size_t i = 0; i < count; ++i) {
+      cell[i] = Cell{static_cast<std::uint8_t>(bytes[i]), attribute_};
+    }
+    bytes.remove_prefix(count);
+    frame_.cursor_column += static_cast<int>(count);
+    if (frame_.cursor_column > frame_.width) {
+      wrap();
+    }
+  }
+}
+
+void Screen::wrap() {
+  if (frame_.cursor_row < kWindowRows) {
     ++frame_.cursor_row;
     frame_.cursor_column = 1;
   } else {
     // The last cell of the window is filled: the scroll waits until more follows, so the
     // row still answers 24 (the paging of the listing depends on it).
+    frame_.cursor_column = frame_.width;
     held_scroll_ = true;
   }
 }
@@ -32,9 +48,7 @@ void Screen::end_line() {
 }
 
 void Screen::clear() {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    blank_row(row);
-  }
+  frame_.cells.fill(Cell{' ', kNormalAttribute});
   frame_.cursor_row = 1;
   frame_.cursor_column = 1;
   held_scroll_ = false;
@@ -54,11 +68,8 @@ void Screen::erase_back() {
 }
 
 void Screen::scroll_window() {
-  for (int row = 1; row < kWindowRows; ++row) {
-    for (int column = 1; column <= frame_.width; ++column) {
-      frame_.at(row, column) = frame_.at(row + 1, column);
-    }
-  }
+  // Rows 2 to 24 move up one row; row 25 stays as it is.
+  std::copy(&frame_.at(2, 1), &frame_.at(kWindowRows + 1, 1), &frame_.at(1, 1));
   blank_row(kWindowRows);
 }
 
@@ -71,9 +82,7 @@ void Screen::release_held_scroll() {
 }
 
 void Screen::blank_row(int row) {
-  for (int column = 1; column <= frame_.width; ++column) {
-    frame_.at(row, column) = Cell{' ', kNormalAttribute};
-  }
+  std::fill_n(&frame_.at(row, 1), kMaxColumns, Cell{' ', kNormalAttribute});
 }
 
 }  // namespace verdanix

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/display.h"
 
@@ -16,7 +17,9 @@ class Screen {
   explicit Screen(int width);
 
   /// Writes one byte at the cursor, uninterpreted, then moves on (wrap, scroll, hold).
-  void put(std::uint8_t byte);
+  void put(std::uint8_t byte) { write(std::string_view(reinterpret_cast<char*>(&byte), 1)); }
+  /// Writes the bytes one after the other as put does, a row's worth at a time.
+  void write(std::string_view bytes);
   /// Column 1 of the next row, after any held scroll; scrolls when on row 24.
   void end_line();
   /// All 25 rows blank; cursor at row 1, column 1; no held scroll.
@@ -36,6 +39,8 @@ class Screen {
   const Cell& at(int row, int column) const { return frame_.at(row, column); }
 
  private:
+  /// After the last column is filled: the next row, or a held scroll on row 24.
+  void wrap();
   void scroll_window();
   void release_held_scroll();
   void blank_row(int row);
