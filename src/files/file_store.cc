@@ -13,14 +13,14 @@ constexpr int kListingFile = 2;
 constexpr std::string_view kLineEnd = "\r\n";
 
 // The checks every open makes before the file system is asked.
-void check_open_name(std::string_view name, int where) {
+void check_open_name(std::string_view name, bool drives, int where) {
   if (name.empty() || has_wildcard(name)) {
     fail(failure::kBadName, where);
   }
   if (has_nul(name)) {  // names no file; never cut short at the NUL
     fail(failure::kPathNotFound, where);
   }
-  if (has_drive_prefix(name)) {
+  if (!drives && has_drive_prefix(name)) {
     fail(failure::kDeviceUnavailable, where);
   }
 }
@@ -57,9 +57,9 @@ std::optional<std::string> FileStore::resolve_entry(const std::string& directory
   return resolve_component(component, names);
 }
 
-std::string FileStore::resolve_directories(const NameParts& parts, int where) {
-  std::string directory = parts.absolute ? "/" : "";
-  for (const std::string& component : parts.directories) {
+std::string FileStore::resolve_directories(const PlacedName& name, int where) {
+  std::string directory = name.start;
+  for (const std::string& component : name.parts.directories) {
     if (has_wildcard(component)) {
       fail(failure::kPathNotFound, where);
     }
@@ -73,13 +73,14 @@ std::string FileStore::resolve_directories(const NameParts& parts, int where) {
 }
 
 std::string FileStore::resolve_path(std::string_view name, int where) {
-  const NameParts parts = split_name(name);
-  const std::string directory = resolve_directories(parts, where);
-  if (parts.last.empty()) {  // "DIR/" stays a directory name
+  const PlacedName placed = place_name(name, file_system_.has_drives());
+  const std::string directory = resolve_directories(placed, where);
+  const std::string& last = placed.parts.last;
+  if (last.empty()) {  // "DIR/" stays a directory name
     return join_path(directory, "");
   }
-  std::optional<std::string> found = resolve_entry(directory, parts.last, where);
-  return join_path(directory, found.value_or(parts.last));
+  std::optional<std::string> found = resolve_entry(directory, last, where);
+  return join_path(directory, found.value_or(last));
 }
 
 bool FileStore::is_ordinary_file(const std::string& directory, const std::string& entry) {
@@ -104,20 +105,22 @@ bool FileStore::exists(const ByteText& name) {
   if (text.empty() || has_nul(text)) {
     return false;
   }
-  if (has_drive_prefix(text)) {
+  const bool drives = file_system_.has_drives();
+  if (!drives && has_drive_prefix(text)) {
     fail(failure::kDeviceUnavailable, place::kExists);
   }
-  const NameParts parts = split_name(text);
-  const std::string directory = resolve_directories(parts, place::kExists);
-  if (has_wildcard(parts.last)) {
-    return any_file_matches(directory, parts.last);
+  const PlacedName placed = place_name(text, drives);
+  const std::string directory = resolve_directories(placed, place::kExists);
+  const std::string& last = placed.parts.last;
+  if (has_wildcard(last)) {
+    return any_file_matches(directory, last);
   }
-  std::optional<std::string> found = resolve_entry(directory, parts.last, place::kExists);
+  std::optional<std::string> found = resolve_entry(directory, last, place::kExists);
   return found && is_ordinary_file(directory, *found);
 }
 
 void FileStore::open_input(const ByteText& name) {
-  check_open_name(name.view(), place::kOpenInput);
+  check_open_name(name.view(), file_system_.has_drives(), place::kOpenInput);
   const std::string path = resolve_path(name.view(), place::kOpenInput);
   // The widest access first, as the PC asks; a read-only input still opens.
   FsStatus status = kFsOk;
@@ -152,7 +155,7 @@ void FileStore::refuse_input_itself(const std::string& path) {
 }
 
 void FileStore::open_output(const ByteText& name) {
-  check_open_name(name.view(), place::kOpenOutput);
+  check_open_name(name.view(), file_system_.has_drives(), place::kOpenOutput);
   const std::string path = resolve_path(name.view(), place::kOpenOutput);
   refuse_input_itself(path);
   // Only a regular file may be replaced, and never a read-only one, whatever the system

@@ -51,8 +51,9 @@ class FileStore {
   /// The entry a component names in a directory: exact, else by case; none when absent.
   std::optional<std::string> resolve_entry(const std::string& directory,
                                            const std::string& component, int where);
-  /// The directory part resolved component by component; 76 for one that is missing.
-  std::string resolve_directories(const NameParts& parts, int where);
+  /// The directory part resolved component by component from the name's start; 76 for
+  /// one that is missing.
+  std::string resolve_directories(const PlacedName& name, int where);
   /// The path a name to open leads to; a last component that matches nothing stays as given.
   std::string resolve_path(std::string_view name, int where);
   bool any_file_matches(const std::string& directory, const std::string& pattern);

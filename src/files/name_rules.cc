@@ -73,6 +73,22 @@ bool has_drive_prefix(std::string_view name) {
   return first >= 'a' && first <= 'z';
 }
 
+PlacedName place_name(std::string_view name, bool drives) {
+  PlacedName placed;
+  if (drives && has_drive_prefix(name)) {
+    placed.start.assign(name.substr(0, 2));
+    name.remove_prefix(2);
+  }
+  const bool on_drive = !placed.start.empty();
+  placed.parts = split_name(name);
+  if (placed.parts.absolute) {
+    placed.start += '/';
+  } else if (on_drive) {
+    placed.start += '.';  // the drive's current directory, which "C:" alone would not name
+  }
+  return placed;
+}
+
 bool has_wildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }

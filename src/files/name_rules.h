@@ -17,6 +17,13 @@ struct NameParts {
   std::string last;                      ///< empty when the name ends in a separator
 };
 
+/// A name as the file system is asked about it: its parts, and the directory they start
+/// from ("" the current one, "/" the root; on a drive "C:." and "C:/").
+struct PlacedName {
+  NameParts parts;
+  std::string start;
+};
+
 /// True for "/" and "\", which both separate directories.
 bool is_separator(char byte);
 /// Cuts the name at every "/" and "\".
@@ -26,6 +33,9 @@ NameParts split_name(std::string_view name);
 std::string search_name(std::string_view name);
 /// True when the name starts with a letter and ":" (a drive, which this machine lacks).
 bool has_drive_prefix(std::string_view name);
+/// Cuts the name as split_name does; with `drives`, a drive prefix is taken off first and
+/// the parts start on that drive.
+PlacedName place_name(std::string_view name, bool drives);
 /// True when the text holds "*" or "?".
 bool has_wildcard(std::string_view text);
 /// True when the name holds a NUL byte, so it names no file.

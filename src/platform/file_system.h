@@ -38,6 +38,11 @@ class FileSystem {
 
   virtual ~FileSystem() = default;
 
+  /// True where a name may start with a drive letter and ":" ("C:\DIR\X.BAS", "C:X.BAS")
+  /// that the system resolves itself; false where there are no drives, and such a name is
+  /// then an invalid drive (68).
+  virtual bool has_drives() const { return false; }
+
   /// The names in a directory, "." and ".." left out, in no particular order.
   virtual FsStatus list_directory(const std::string& path, std::vector<std::string>& names) = 0;
   /// What the path leads to; a missing or dangling name is kind missing with kFsOk.

@@ -17,7 +17,7 @@ TIMEOUT_S=${VERDANIX_E2E_TIMEOUT:-30}
 tmx() { tmux -S "$BASE/tmux.sock" -f /dev/null "$@"; }
 
 cleanup() {
-  tmx kill-server >/dev/null 2>&1 || true
+  stop_pane
   rm -rf "$BASE"
 }
 trap cleanup EXIT
@@ -27,26 +27,98 @@ fail() {
   exit 1
 }
 
-# start_pane ARG...: runs the program with ARGs in $WORK inside a fresh 80x25
-# pane, with stdin from /dev/null and stdout/stderr into files, so it can
-# reach the screen and the keyboard only through the pane's terminal. Its
-# exit status lands in $BASE/status; the pane stays open afterwards so the
-# final screen can be read.
+# start_pane ARG...: runs the program with ARGs in $WORK inside a fresh pane
+# (80x25, or PANE_COLUMNS by PANE_ROWS), with stdin from /dev/null and
+# stdout/stderr into files, so it can reach the screen and the keyboard only
+# through the pane's terminal. The locale is PANE_LOCALE (C.UTF-8 unless set);
+# the words of the array PANE_PREFIX (e.g. prlimit ...) run the program; the
+# shell text PANE_SETUP runs first in the launching shell (e.g. trap '' HUP).
+# The program's pid lands in $BASE/program.pid, the terminal's settings before
+# and after in $BASE/stty.before and stty.after, and its exit status in
+# $BASE/status, last; the pane stays open afterwards so the final screen can
+# be read. The launching shell catches SIGINT, so a Ctrl+C ends only the
+# program, whose handling of it starts from the default.
 start_pane() {
   local q="" a
-  for a in "$VERDANIX" "$@"; do q+=" $(printf '%q' "$a")"; done
-  local base
+  for a in ${PANE_PREFIX[@]+"${PANE_PREFIX[@]}"} "$VERDANIX" "$@"; do
+    q+=" $(printf '%q' "$a")"
+  done
+  local base locale=${PANE_LOCALE:-C.UTF-8}
   base=$(printf '%q' "$BASE")
-  local script="cd $(printf '%q' "$WORK") && TERM=xterm-256color LANG=C.UTF-8 LC_ALL=C.UTF-8"
-  script+="$q </dev/null >$base/stdout.txt 2>$base/stderr.txt; echo \$? >$base/status;"
-  script+=" exec sleep 600"
-  rm -f "$BASE/status" "$BASE/stdout.txt" "$BASE/stderr.txt"
+  # The launching shell's own messages (such as "Terminated") go nowhere; the
+  # program's streams are redirected where it is started, so none of them
+  # can land in the program's files either.
+  local script="exec 2>/dev/null; echo \$\$ >$base/shell.pid; trap : INT; ${PANE_SETUP:-}"
+  script+=$'\n'"cd $(printf '%q' "$WORK") && stty -g >$base/stty.before &&"
+  script+=" TERM=xterm-256color LANG=$locale LC_ALL=$locale sh -c"
+  script+=" 'echo \$\$ >\"\$0\"; o=\$1 e=\$2; shift 2; exec \"\$@\" </dev/null >\"\$o\" 2>\"\$e\"'"
+  script+=" $base/program.pid $base/stdout.txt $base/stderr.txt$q; s=\$?;"
+  script+=" stty -g >$base/stty.after; echo \$s >$base/status; exec sleep 600"
+  rm -f "$BASE"/{status,stdout.txt,stderr.txt,program.pid,shell.pid,stty.before,stty.after}
   tmx start-server \; set-option -g status off \; \
-    new-session -d -x 80 -y 25 -s e2e "sh -c $(printf '%q' "$script")"
+    new-session -d -x "${PANE_COLUMNS:-80}" -y "${PANE_ROWS:-25}" -s e2e "sh -c $(printf '%q' "$script")"
 }
 
 stop_pane() {
+  resume_server
   tmx kill-server >/dev/null 2>&1 || true
+  # A launching shell that ignores SIGHUP outlives its pane, waiting as
+  # "sleep 600": end it by its own id, if that is still what the id is.
+  local pid
+  pid=$(cat "$BASE/shell.pid" 2>/dev/null || true)
+  if [[ -n "$pid" && "$(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null)" == "sleep 600 " ]]; then
+    kill "$pid" 2>/dev/null || true
+  fi
+  rm -f "$BASE/shell.pid"
+}
+
+# program_pid: the running program's process id, once it has started.
+program_pid() {
+  local deadline=$((SECONDS + TIMEOUT_S))
+  until [[ -s "$BASE/program.pid" ]]; do
+    ((SECONDS < deadline)) || fail "the program did not start"
+    sleep 0.05
+  done
+  cat "$BASE/program.pid"
+}
+
+# stop_server / resume_server: the tmux server stops reading the pane, so the
+# program blocks once the terminal's buffers are full (tmux commands would
+# wait too: only resume_server may follow stop_server).
+SERVER_PID=""
+stop_server() {
+  SERVER_PID=$(tmx display-message -p '#{pid}')
+  kill -STOP "$SERVER_PID"
+}
+resume_server() {
+  if [[ -n "$SERVER_PID" ]]; then
+    kill -CONT "$SERVER_PID" 2>/dev/null || true
+    SERVER_PID=""
+  fi
+}
+
+# wait_until MESSAGE COMMAND...: polls COMMAND until it succeeds; fails with
+# MESSAGE after the timeout.
+wait_until() {
+  local message=$1 deadline=$((SECONDS + TIMEOUT_S))
+  shift
+  until "$@"; do
+    ((SECONDS < deadline)) || fail "$message"
+    sleep 0.02
+  done
+}
+
+# wait_until_still FILE: waits until FILE has kept its size for half a second
+# (the program writing it is blocked).
+wait_until_still() {
+  local deadline=$((SECONDS + TIMEOUT_S)) last=-1 size still=0
+  while ((still < 5)); do
+    ((SECONDS < deadline)) || fail "$1 kept growing"
+    sleep 0.1
+    size=$(stat -c %s "$1" 2>/dev/null || echo -1)
+    if ((size == last)); then still=$((still + 1)); else still=0; fi
+    last=$size
+  done
 }
 
 # screen: the pane's 25 rows, trailing blanks removed.
@@ -143,4 +215,14 @@ wait_for_typing() {
     ((SECONDS < deadline)) || fail "the cursor is not shown at the prompt"
     sleep 0.05
   done
+}
+
+# expect_terminal_restored: after the program has ended, the terminal's
+# settings are what they were before it started and its cursor is shown.
+expect_terminal_restored() {
+  [[ -s "$BASE/stty.after" ]] || fail "the terminal's settings were not read after the run"
+  cmp -s "$BASE/stty.before" "$BASE/stty.after" ||
+    fail "terminal settings changed: $(cat "$BASE/stty.before") -> $(cat "$BASE/stty.after")"
+  [[ "$(tmx display-message -p -t e2e '#{cursor_flag}')" == 1 ]] ||
+    fail "the cursor is hidden after the run"
 }

@@ -79,6 +79,32 @@ TEST(NameRulesTest, OnlyALetterAndColonIsADrive) {
   EXPECT_FALSE(has_drive_prefix("/C:"));
 }
 
+TEST(NameRulesTest, ANameStartsOnItsDriveOnlyWhereThereAreDrives) {
+  struct Case {
+    const char* name;
+    bool drives;
+    const char* start;
+    std::size_t directories;
+    const char* last;
+  };
+  const Case cases[] = {
+      {"C:\\DIR\\X.BAS", true, "C:/", 1, "X.BAS"},
+      {"c:X.BAS", true, "c:.", 0, "X.BAS"},
+      {"C:*.*", true, "C:.", 0, "*.*"},
+      {"\\X.BAS", true, "/", 0, "X.BAS"},
+      {"X.BAS", true, "", 0, "X.BAS"},
+      {"C:X.BAS", false, "", 0, "C:X.BAS"},
+      {"/D/X", false, "/", 1, "X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const PlacedName placed = place_name(c.name, c.drives);
+    EXPECT_EQ(placed.start, c.start);
+    EXPECT_EQ(placed.parts.directories.size(), c.directories);
+    EXPECT_EQ(placed.parts.last, c.last);
+  }
+}
+
 TEST(NameRulesTest, ComponentsResolveExactFirstThenByCaseInByteOrder) {
   const std::vector<std::string> entries = {"prog.BAS", "Prog.bas", "PROG.BAS", "OTHER"};
   EXPECT_EQ(resolve_component("Prog.bas", entries), "Prog.bas");  // the exact entry wins

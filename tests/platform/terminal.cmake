@@ -4,6 +4,8 @@ verdanix_test(terminal_code_test glyphs_test.cc key_decoder_test.cc terminal_ren
 
 # The POSIX terminal, keyboard, signal backstop, clock and command line, on real
 # pseudo-terminals.
-verdanix_test(terminal_posix_test terminal_posix_test.cc keyboard_posix_test.cc
-  clock_posix_test.cc command_line_posix_test.cc
-  LINK verdanix_platform util)
+if(VERDANIX_PLATFORM STREQUAL "posix")
+  verdanix_test(terminal_posix_test terminal_posix_test.cc keyboard_posix_test.cc
+    clock_posix_test.cc command_line_posix_test.cc
+    LINK verdanix_platform util)
+endif()

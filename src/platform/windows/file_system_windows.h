@@ -1,0 +1,39 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace verdanix {
+
+/// The failure number for a Windows error code: the one table every file-system call uses.
+FsStatus status_from_windows_error(DWORD error);
+
+/// The file system through FindFirstFileExW, GetFileAttributesW, CreateFileW, ReadFile,
+/// WriteFile and GetFileInformationByHandle. Names are code page 437 bytes; drive letters
+/// are the system's own. Thin: nothing is buffered, and every refusal is numbered by
+/// status_from_windows_error.
+///
+/// Hidden and system files and directories are reported by inspect as kind other, so they
+/// never pass the existence test; the read-only attribute is read_only. A name whose
+/// characters the code page lacks is listed by its short name, or left out without one.
+class WindowsFileSystem : public FileSystem {
+ public:
+  bool has_drives() const override { return true; }
+  FsStatus list_directory(const std::string& path, std::vector<std::string>& names) override;
+  FsStatus inspect(const std::string& path, EntryInfo& info) override;
+  FsStatus open_existing(const std::string& path, Access access, Handle& handle) override;
+  FsStatus create_or_truncate(const std::string& path, Handle& handle) override;
+  FsStatus read(Handle handle, std::uint8_t* buffer, std::size_t size,
+                std::size_t& received) override;
+  FsStatus write(Handle handle, const std::uint8_t* bytes, std::size_t size,
+                 std::size_t& accepted) override;
+  FsStatus close(Handle handle) override;
+  FsStatus identity(Handle handle, FileIdentity& identity) override;
+  FsStatus identity(const std::string& path, FileIdentity& identity) override;
+};
+
+}  // namespace verdanix
