@@ -35,7 +35,7 @@ void report_cells(benchmark::State& state, std::size_t cells) {
                                                          benchmark::Counter::kInvert);
 }
 
-// The bare model: every byte put, every line ended.
+// The bare model: every line written and ended.
 void BM_Screen_Page(benchmark::State& state) {
   const std::vector<ListingLine> lines = realistic_lines();
   Screen screen(kMaxColumns);
@@ -44,9 +44,7 @@ void BM_Screen_Page(benchmark::State& state) {
     screen.clear();
     cells = 0;
     for (std::size_t index = 0; screen.row() <= kPagingRow; ++index) {
-      for (char byte : lines[index].view()) {
-        screen.put(static_cast<std::uint8_t>(byte));
-      }
+      screen.write(lines[index].view());
       screen.end_line();
       cells += lines[index].length();
     }
