@@ -1,72 +1,63 @@
 #include "e2e/program_runner.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
 
 namespace verdanix::testing {
-namespace {
-
-// In the child: no terminal, the streams on /dev/null, the limit set, then the program.
-[[noreturn]] void become_program(const ProgramStart& start) {
-  ::setsid();
-  const int null = ::open("/dev/null", O_RDWR);
-  for (int stream = 0; stream < 3; ++stream) {
-    ::dup2(null, stream);
-  }
-  if (start.file_size_limit) {
-    const rlimit limit{*start.file_size_limit, *start.file_size_limit};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  if (::chdir(start.directory.c_str()) != 0) {
-    ::_exit(126);
-  }
-  std::vector<char*> argv{const_cast<char*>(VERDANIX_PROGRAM)};
-  for (const std::string& argument : start.arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  ::execv(VERDANIX_PROGRAM, argv.data());
-  ::_exit(127);
-}
-
-}  // namespace
 
 ProgramRun run_program(const ProgramStart& start) {
-  const auto began = std::chrono::steady_clock::now();
+  // The starter forks the program from its own small image and reports on a pipe.
+  std::vector<std::string> words{
+      VERDANIX_RUN_HEADLESS, std::to_string(start.time_limit_ms),
+      start.file_size_limit ? std::to_string(*start.file_size_limit) : "-", start.directory,
+      VERDANIX_PROGRAM};
+  words.insert(words.end(), start.arguments.begin(), start.arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  int report[2];
+  if (::pipe(report) != 0) {
+    throw std::runtime_error("pipe failed");
+  }
   const pid_t pid = ::fork();
   if (pid == -1) {
     throw std::runtime_error("fork failed");
   }
   if (pid == 0) {
-    become_program(start);
+    ::dup2(report[1], 1);
+    ::close(report[0]);
+    ::execv(VERDANIX_RUN_HEADLESS, argv.data());
+    ::_exit(127);
   }
-  ProgramRun run;
-  const auto deadline = began + std::chrono::milliseconds(start.time_limit_ms);
-  int status = 0;
-  rusage usage{};
-  while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      run.timed_out = true;
-      ::kill(pid, SIGKILL);
-      ::wait4(pid, &status, 0, &usage);
+  ::close(report[1]);
+  std::string text;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+    if (got > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    } else if (errno != EINTR) {
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.peak_rss_kb = usage.ru_maxrss;
+  ::close(report[0]);
+  ::waitpid(pid, nullptr, 0);
+  ProgramRun run;
+  int timed_out = 0;
+  if (std::sscanf(text.c_str(), "%d %d %ld %lf", &run.status, &timed_out, &run.peak_rss_kb,
+                  &run.seconds) != 4) {
+    throw std::runtime_error("no report from the starter: " + text);
+  }
+  run.timed_out = timed_out != 0;
   return run;
 }
 

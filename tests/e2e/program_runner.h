@@ -24,8 +24,8 @@ struct ProgramStart {
   int time_limit_ms = 5000;
 };
 
-/// Runs the built program headless: in a session of its own with no controlling terminal,
-/// standard streams on /dev/null. Waits at most the time limit, then kills it.
+/// Runs the built program headless (through run_headless): in a session of its own with no
+/// controlling terminal, standard streams on /dev/null. Killed at the time limit.
 ProgramRun run_program(const ProgramStart& start);
 
 /// A fresh directory under the system's temporary directory, removed with all it holds.

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang++ in build-fuzz and runs each for a bounded time
+# from its seed corpus (copied, so the tree stays as it is). Any crash, sanitizer report or
+# broken property fails the stage. Prints the executions each target made.
+set -euo pipefail
+source .ci/lib.sh
+ensure_commands cmake:cmake clang++:clang
+ensure_packages libclang-rt-14-dev
+
+seconds=${VERDANIX_FUZZ_SECONDS:-60}
+build=build-fuzz
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DVERDANIX_FUZZ=ON -DVERDANIX_TESTS=OFF -DVERDANIX_WERROR=ON
+cmake --build "$build" -j "$(nproc)" --target fuzz_line_decoder fuzz_key_decoder \
+  fuzz_line_editor fuzz_name_rules
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-fuzz.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+
+declare -A max_len=([fuzz_line_decoder]=32750)
+failed=0
+summary=()
+for target in fuzz_line_decoder fuzz_key_decoder fuzz_line_editor fuzz_name_rules; do
+  corpus=$work/$target/corpus
+  mkdir -p "$corpus" "$work/$target/artifacts"
+  cp fuzz/corpus/$target/* "$corpus/"
+  options=(-max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048
+    -artifact_prefix="$work/$target/artifacts/")
+  if [[ -n "${max_len[$target]:-}" ]]; then
+    options+=(-max_len="${max_len[$target]}")
+  fi
+  status=0
+  "$build/fuzz/$target" "${options[@]}" "$corpus" >"$work/$target/log" 2>&1 </dev/null || status=$?
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$target/log")
+  if ((status != 0)); then
+    tail -n 60 "$work/$target/log" >&2
+    shopt -s nullglob
+    for artifact in "$work/$target/artifacts"/*; do
+      echo "input that failed ($artifact):" >&2
+      od -A d -t x1 "$artifact" | head -n 40 >&2
+    done
+    echo "FAIL: $target (status $status)" >&2
+    failed=1
+  fi
+  summary+=("$(printf '%-18s %10s executions in %ss' "$target" "${runs:-?}" "$seconds")")
+done
+printf '%s\n' "${summary[@]}"
+exit "$failed"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The real program, headless, translating the example under valgrind memcheck: any memory
+# error or leaked block fails the stage, and the listing must be the expected one.
+set -euo pipefail
+source .ci/lib.sh
+ensure_commands valgrind:valgrind setsid:util-linux
+
+program=$(realpath "${VERDANIX_BUILD:-build-ci}/verdanix")
+work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-valgrind.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cp examples/DEMO.BAS "$work/"
+
+status=0
+(cd "$work" && timeout 300 setsid -w valgrind --tool=memcheck --error-exitcode=99 \
+  --leak-check=full --errors-for-leak-kinds=definite,indirect --log-file=valgrind.log \
+  "$program" DEMO.BAS </dev/null >stdout.txt 2>stderr.txt) || status=$?
+if ((status != 0)); then
+  cat "$work/valgrind.log" "$work/stderr.txt" >&2
+  echo "FAIL: exit status $status under valgrind" >&2
+  exit 1
+fi
+cmp "$work/DEMO.axl" examples/DEMO.expected.axl || { echo "FAIL: DEMO.axl differs" >&2; exit 1; }
+grep -E 'ERROR SUMMARY|definitely lost|indirectly lost|still reachable' "$work/valgrind.log" || true
+echo "ok: valgrind memcheck"
