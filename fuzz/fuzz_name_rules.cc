@@ -169,6 +169,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   has_drive_prefix(input);
   has_nul(input);
   is_hidden_name(input);
-  ends_in_separator(input);
   return 0;
 }

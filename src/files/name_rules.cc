@@ -97,10 +97,6 @@ bool has_nul(std::string_view name) {
   return name.find('\0') != std::string_view::npos;
 }
 
-bool ends_in_separator(std::string_view name) {
-  return !name.empty() && is_separator(name.back());
-}
-
 bool matches_pattern(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") {
     return true;

@@ -40,8 +40,6 @@ PlacedName place_name(std::string_view name, bool drives);
 bool has_wildcard(std::string_view text);
 /// True when the name holds a NUL byte, so it names no file.
 bool has_nul(std::string_view name);
-/// True when the name ends in "/" or "\" (it names a directory).
-bool ends_in_separator(std::string_view name);
 /// Wildcard match ignoring ASCII case: "?" one character, "*" any run (dots included),
 /// "*.*" every name, a pattern ending in "." only names without a dot.
 bool matches_pattern(std::string_view pattern, std::string_view name);
