@@ -4,7 +4,7 @@
 # broken property fails the stage. Prints the executions each target made.
 set -euo pipefail
 source .ci/lib.sh
-ensure_commands cmake:cmake clang++:clang
+ensure_commands cmake:cmake make:make clang++:clang
 ensure_packages libclang-rt-14-dev
 
 seconds=${VERDANIX_FUZZ_SECONDS:-60}

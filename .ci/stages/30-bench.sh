@@ -6,7 +6,7 @@
 set -euo pipefail
 
 source .ci/lib.sh
-ensure_commands valgrind:valgrind hyperfine:hyperfine strace:strace script:bsdutils
+ensure_commands cmake:cmake make:make valgrind:valgrind hyperfine:hyperfine strace:strace script:bsdutils
 ensure_packages libbenchmark-dev time
 
 build=build-ci-bench

@@ -7,7 +7,7 @@
 set -euo pipefail
 source .ci/lib.sh
 
-ensure_commands cmake:cmake g++:g++ dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev \
+ensure_commands cmake:cmake make:make g++:g++ file:file dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev \
   mandoc:mandoc groff:groff-base man:man-db tmux:tmux python3:python3 setsid:util-linux
 
 build=${VERDANIX_PACKAGE_BUILD:-build-package}

@@ -5,7 +5,7 @@
 set -euo pipefail
 source .ci/lib.sh
 
-ensure_commands cmake:cmake tmux:tmux
+ensure_commands cmake:cmake make:make tmux:tmux
 ensure_packages g++-mingw-w64-x86-64-posix wine64 googletest
 
 wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver64
