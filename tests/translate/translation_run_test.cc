@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,6 +232,37 @@ TEST(TranslationRun, AMissingInputIsReportedAsNotFound) {
   EXPECT_EQ("PROG.BAS not found", rig.display.row_text(3));
   EXPECT_EQ(4, rig.display.last_frame.cursor_row);
   EXPECT_FALSE(rig.file_system.exists("PROG.axl"));
+}
+
+// The system refuses memory in the middle of the run, as operator new does.
+class MemoryRefusingFileSystem : public MemoryFileSystem {
+ public:
+  FsStatus read(Handle, std::uint8_t*, std::size_t, std::size_t&) override {
+    throw std::bad_alloc();
+  }
+};
+
+TEST(TranslationRun, RunningOutOfMemoryIsReportedAsFailure7) {
+  RecordingDisplay display;
+  testing::ScriptedKeyboard keyboard(true);
+  testing::RecordingSpeaker speaker(true);
+  testing::FakeClock clock;
+  testing::FixedCommandLine command_line("P");
+  testing::RecordingExit process;
+  MemoryRefusingFileSystem file_system;
+  file_system.add_file("P", numbered_program(3));
+  Console console(ConsoleDevices{display, keyboard, speaker, clock, command_line});
+  FileStore files(file_system);
+  int status = -1;
+  try {
+    run_translation(RunServices{console, files, process});
+  } catch (const ExitCalled& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(7, status);
+  const std::vector<std::string> screen = display.screen_text();
+  EXPECT_EQ("Error 7", screen.back());
+  EXPECT_EQ(0u, file_system.open_count()) << "every file closed";
 }
 
 TEST(TranslationRun, AFailureIsReportedAndEndsTheRun) {
