@@ -5,7 +5,7 @@
 set -euo pipefail
 source .ci/lib.sh
 ensure_commands cmake:cmake make:make clang++:clang
-ensure_packages libclang-rt-14-dev
+ensure_packages libclang-rt-dev
 
 seconds=${VERDANIX_FUZZ_SECONDS:-15}
 build=build-fuzz
