@@ -9,7 +9,6 @@ namespace {
 constexpr FsStatus kMissing = 76;
 constexpr FsStatus kDenied = 75;
 constexpr FsStatus kMisuse = 51;
-constexpr FsStatus kLocked = 70;
 constexpr int kMaxLinkDepth = 8;
 
 }  // namespace
@@ -99,12 +98,6 @@ void MemoryFileSystem::add_symlink(const std::string& path, const std::string& t
 
 void MemoryFileSystem::remove(const std::string& path) {
   entries_.erase(normal(path));
-}
-
-void MemoryFileSystem::lock(const std::string& path) {
-  NodePtr node;
-  follow(path, node);
-  node->locked = true;
 }
 
 void MemoryFileSystem::add_fault(Fault fault) {
@@ -321,8 +314,6 @@ FsStatus MemoryFileSystem::open_for_replacing(const std::string& path, const Fil
   } else if (status == kFsOk && (node->kind != Kind::regular || node->read_only ||
                                  FileIdentity{1, node->inode} == protect)) {
     status = kDenied;
-  } else if (status == kFsOk && node->locked) {
-    status = kLocked;
   }
   if (status != kFsOk) {
     return done(status);

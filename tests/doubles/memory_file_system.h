@@ -12,8 +12,8 @@
 
 namespace verdanix::testing {
 
-/// An in-memory FileSystem for tests: directories, regular files (bytes, a read-only flag
-/// and a lock another run holds), "other" entries such as FIFOs, hard and symbolic links.
+/// An in-memory FileSystem for tests: directories, regular files (bytes and a read-only
+/// flag), "other" entries such as FIFOs, hard and symbolic links.
 /// Any single call can be made to refuse on demand, the files can be changed right before
 /// any call, and every call is recorded so tests can assert on it.
 ///
@@ -72,8 +72,6 @@ class MemoryFileSystem : public FileSystem {
   /// A symbolic link; a target that is missing makes it dangling.
   void add_symlink(const std::string& path, const std::string& target);
   void remove(const std::string& path);
-  /// Marks the file the path leads to as held by another run.
-  void lock(const std::string& path);
 
   /// Queues a refusal; faults are checked in the order they were added.
   void add_fault(Fault fault);
@@ -112,7 +110,6 @@ class MemoryFileSystem : public FileSystem {
     Kind kind;
     std::string bytes;
     bool read_only = false;
-    bool locked = false;
     std::string target;  ///< of a symbolic link
     std::uint64_t inode = 0;
   };
