@@ -30,10 +30,10 @@ struct FileIdentity {
 enum class Access { write_only, read_only };
 
 /// The machine's file system, reached with names the platform understands ("/" between
-/// directories). The two opens carry the whole policy on which files may be read and
-/// replaced, decided on the opened file itself, so that nothing can swap the name between
-/// a check and its use; the other calls are thin. Abstract so tests can refuse any call on
-/// demand.
+/// directories; never a NUL byte, which the file services refuse first). The two opens carry the
+/// whole policy on which files may be read and replaced, decided on the opened file itself, so that
+/// nothing can swap the name between a check and its use; the other calls are thin. Abstract so
+/// tests can refuse any call on demand.
 class FileSystem {
  public:
   using Handle = int;
