@@ -44,7 +44,6 @@ TEST(DocumentedNumbersTest, PlaceNumbersAreTheDocumentedOnes) {
       {"listing name", place::kListingName, 50},
       {"exists", place::kExists, 60},
       {"open input", place::kOpenInput, 70},
-      {"same file", place::kSameFile, 71},
       {"open output", place::kOpenOutput, 72},
       {"read input", place::kReadInput, 80},
       {"decode line", place::kDecodeLine, 100},

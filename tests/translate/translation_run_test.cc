@@ -307,7 +307,7 @@ TEST(CenterText, RoundsHalfBlanksToEven) {
   EXPECT_THROW(center_text(std::string(82, 'x'), 80), Failure);
 }
 
-TEST(ListingName, EndsAtTheFirstPointAnywhere) {
+TEST(ListingName, EndsAtTheFirstPointOfTheLastComponent) {
   const struct {
     const char* input;
     const char* listing;
@@ -316,9 +316,17 @@ TEST(ListingName, EndsAtTheFirstPointAnywhere) {
       {"PROG.BAS", "PROG.axl"},
       {"A.B.C", "A.axl"},
       {"PROG.", "PROG.axl"},
-      {"C:\\DIR.X\\PROG.BAS", "C:\\DIR.axl"},
+      {"GAMES/PROG.BAS", "GAMES/PROG.axl"},
+      {"./DEMO.BAS", "./DEMO.axl"},
+      {"../x/GAME.BAS", "../x/GAME.axl"},
+      {"old.disk/PROG.BAS", "old.disk/PROG.axl"},
+      {"disk.d/KEYS", "disk.d/KEYS.axl"},
+      {"/srv/www.example/GAME.BAS", "/srv/www.example/GAME.axl"},
+      {"C:\\DIR.X\\PROG.BAS", "C:\\DIR.X\\PROG.axl"},
+      {"a.b\\c.d/e.f", "a.b\\c.d/e.axl"},
+      {"C:PROG.BAS", "C:PROG.axl"},
       {".X", ".axl"},
-      {"..\\PROG.BAS", ".axl"},
+      {"..\\PROG.BAS", "..\\PROG.axl"},
       {"my prog.bas", "my prog.axl"},
   };
   for (const auto& c : cases) {
