@@ -117,12 +117,8 @@ class CountingTerminal final : public Display {
 };
 
 bool is_blank(const ScreenFrame& frame) {
-  for (const Cell& cell : frame.cells) {
-    if (cell != Cell{}) {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(frame.storage.begin(), frame.storage.end(),
+                     [](const ScreenRow& row) { return row == blank_screen_row(); });
 }
 
 // The length of a row up to its last non-blank cell: a centred banner or the header.

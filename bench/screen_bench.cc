@@ -48,7 +48,7 @@ void BM_Screen_Page(benchmark::State& state) {
       screen.end_line();
       cells += lines[index].length();
     }
-    benchmark::DoNotOptimize(screen.frame().cells.data());
+    benchmark::DoNotOptimize(screen.frame().storage.data());
   }
   report_cells(state, cells);
 }
@@ -76,7 +76,7 @@ void BM_ConsoleHeadless_Page(benchmark::State& state) {
       console.end_line();
       cells += lines[index].length();
     }
-    benchmark::DoNotOptimize(console.screen().frame().cells.data());
+    benchmark::DoNotOptimize(console.screen().frame().storage.data());
   }
   report_cells(state, cells);
 }

@@ -106,6 +106,7 @@ void Console::give_back() {
   devices_.speaker.stop_tone();
   screen_.set_cursor_visible(true);
   devices_.display.give_back(screen_.frame());
+  screen_.forget_changes();
 }
 
 void Console::apply(const EditStep& step) {
@@ -123,6 +124,7 @@ void Console::apply(const EditStep& step) {
 
 void Console::present() {
   devices_.display.show(screen_.frame());
+  screen_.forget_changes();
 }
 
 }  // namespace verdanix
