@@ -20,22 +20,21 @@ std::string listing_of(const std::string& image) {
   ListingLine line;
   std::string listing;
   while (decoder.next_line(line)) {
-    listing += line.view();
+    listing += line;
   }
   return listing;
 }
 
-// A whole image decoded per iteration, into one line kept at full size as the run does.
+// A whole image decoded per iteration, each line handed on as a view as the run does.
 void decode(benchmark::State& state, const std::string& image) {
   const KeywordTable keywords;
   const ProgramImage program(image);
   const std::size_t listing_bytes = listing_of(image).size();
   ListingLine line;
-  line.reserve_full();
   for (auto _ : state) {
     LineDecoder decoder(keywords, program);
     while (decoder.next_line(line)) {
-      benchmark::DoNotOptimize(line.view().data());
+      benchmark::DoNotOptimize(line.data());
     }
     benchmark::ClobberMemory();
   }

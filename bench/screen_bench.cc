@@ -15,14 +15,14 @@ namespace {
 
 constexpr int kPagingRow = 22;  // the run clears the screen once the cursor passes it
 
-std::vector<ListingLine> realistic_lines() {
+std::vector<std::string> realistic_lines() {
   const KeywordTable keywords;
   const ProgramImage program(realistic_image());
   LineDecoder decoder(keywords, program);
-  std::vector<ListingLine> lines;
+  std::vector<std::string> lines;
   ListingLine line;
   while (decoder.next_line(line)) {
-    lines.push_back(line);
+    lines.emplace_back(line);
   }
   return lines;
 }
@@ -37,14 +37,14 @@ void report_cells(benchmark::State& state, std::size_t cells) {
 
 // The bare model: every line written and ended.
 void BM_Screen_Page(benchmark::State& state) {
-  const std::vector<ListingLine> lines = realistic_lines();
+  const std::vector<std::string> lines = realistic_lines();
   Screen screen(kMaxColumns);
   std::size_t cells = 0;
   for (auto _ : state) {
     screen.clear();
     cells = 0;
     for (std::size_t index = 0; screen.row() <= kPagingRow; ++index) {
-      screen.write(lines[index].view());
+      screen.write(lines[index]);
       screen.end_line();
       cells += lines[index].length();
     }
@@ -55,7 +55,7 @@ void BM_Screen_Page(benchmark::State& state) {
 
 // The same page through the console operations the run uses, headless.
 void BM_ConsoleHeadless_Page(benchmark::State& state) {
-  const std::vector<ListingLine> lines = realistic_lines();
+  const std::vector<std::string> lines = realistic_lines();
   HeadlessDisplay display;
   HeadlessKeyboard keyboard;
   SilentSpeaker speaker;

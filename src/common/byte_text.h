@@ -27,6 +27,8 @@ class ByteText {
     return static_cast<std::uint8_t>(bytes_[position - 1]);
   }
   std::string_view view() const { return bytes_; }
+  /// Wherever a text is only read, a ByteText serves as its view.
+  operator std::string_view() const { return bytes_; }  // NOLINT(google-explicit-constructor)
   const std::string& bytes() const { return bytes_; }
 
   /// Appends; failure 15 (at the given place) when the result would pass the limit.

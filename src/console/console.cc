@@ -27,8 +27,8 @@ class ReplyGuard {
 
 Console::Console(ConsoleDevices devices) : devices_(devices), screen_(devices.display.width()) {}
 
-void Console::print_item(const ByteText& text) {
-  const auto length = static_cast<int>(text.length());
+void Console::print_item(std::string_view text) {
+  const auto length = static_cast<int>(text.size());
   const bool would_run_past = screen_.column() + length - 1 > screen_.width();
   if (would_run_past && length <= screen_.width()) {
     screen_.end_line();
@@ -36,8 +36,8 @@ void Console::print_item(const ByteText& text) {
   write_text(text);
 }
 
-void Console::write_text(const ByteText& text) {
-  screen_.write(text.view());
+void Console::write_text(std::string_view text) {
+  screen_.write(text);
   present();
 }
 

@@ -51,7 +51,7 @@ void Screen::end_line() {
 }
 
 void Screen::clear() {
-  frame_.storage = filled_with_blank_rows();
+  frame_.storage = kBlankRows;
   frame_.changed_rows = ScreenFrame::kEveryRow;
   frame_.blanked_rows = ScreenFrame::kEveryRow;
   frame_.changed_columns.fill(ColumnSpan{});
@@ -93,7 +93,7 @@ void Screen::release_held_scroll() {
 }
 
 void Screen::blank_row(int row) {
-  frame_.row(row) = blank_screen_row();
+  frame_.row(row) = kBlankRow;
   const std::uint32_t bit = 1U << (row - 1);
   frame_.changed_rows |= bit;
   frame_.blanked_rows |= bit;

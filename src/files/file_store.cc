@@ -1,6 +1,7 @@
 #include "files/file_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "common/failure.h"
@@ -202,24 +203,27 @@ ByteText FileStore::read_input(std::size_t limit) {
   return ByteText(buffer);
 }
 
-void FileStore::write_piece(OpenFile& file, std::string_view bytes, int where) {
+void FileStore::write_line(std::string_view text) {
+  OpenFile& listing = open_file(kListingFile, place::kWriteText);
+  if (text.size() > ByteText::kMaxLength) {
+    fail(failure::kTooLong, place::kWriteText);
+  }
+  // The text and its line end leave in one write from one buffer. A refusal inside the
+  // text is the text's, one inside the line end the line end's, as if each went alone.
+  char line[ByteText::kMaxLength + kLineEnd.size()];
+  std::memcpy(line, text.data(), text.size());
+  std::memcpy(line + text.size(), kLineEnd.data(), kLineEnd.size());
+  const std::size_t size = text.size() + kLineEnd.size();
   std::size_t accepted = 0;
   const FsStatus status = file_system_.write(
-      file.handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), accepted);
-  file.position += static_cast<std::uint32_t>(std::min(accepted, bytes.size()));
+      listing.handle, reinterpret_cast<const std::uint8_t*>(line), size, accepted);
+  accepted = std::min(accepted, size);
+  listing.position += static_cast<std::uint32_t>(accepted);
+  const int where = accepted < text.size() ? place::kWriteText : place::kWriteLineEnd;
   check(status, where);
-  if (accepted < bytes.size()) {
+  if (accepted < size) {
     fail(failure::kDiskFull, where);
   }
-}
-
-void FileStore::write_line(const ByteText& text) {
-  OpenFile& listing = open_file(kListingFile, place::kWriteText);
-  // An empty line is only its line end: a write of no bytes would tell nothing.
-  if (!text.empty()) {
-    write_piece(listing, text.view(), place::kWriteText);
-  }
-  write_piece(listing, kLineEnd, place::kWriteLineEnd);
 }
 
 void FileStore::close_all() {

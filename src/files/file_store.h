@@ -30,8 +30,9 @@ class FileStore {
   void open_output(const ByteText& name);
   /// One read of up to `limit` bytes (at most 32,750) from the input's position.
   ByteText read_input(std::size_t limit);
-  /// The text as it is, then CR LF: two writes, nothing buffered. Failure 61 on a short one.
-  void write_line(const ByteText& text);
+  /// The text as it is, then CR LF, in one write; nothing kept back. Failure 61 on a short
+  /// one, at the text's place or the line end's, wherever the write stopped.
+  void write_line(std::string_view text);
   /// Closes every open file, most recently opened first; a refused close is a Failure.
   void close_all();
   /// As close_all, but refusals are ignored: for the ending of the program.
@@ -61,7 +62,6 @@ class FileStore {
   /// Failure 75 when the path is the open input itself.
   void refuse_input_itself(const std::string& path);
   OpenFile& open_file(int file_number, int where);
-  void write_piece(OpenFile& file, std::string_view bytes, int where);
 
   FileSystem& file_system_;
   std::vector<OpenFile> open_files_;  ///< most recently opened last

@@ -39,6 +39,9 @@ constexpr std::array<ScreenRow, kScreenRows> filled_with_blank_rows() {
   return rows;
 }
 
+inline constexpr ScreenRow kBlankRow = blank_screen_row();
+inline constexpr std::array<ScreenRow, kScreenRows> kBlankRows = filled_with_blank_rows();
+
 /// Rows stored in screen order: row r in place r - 1.
 constexpr std::array<std::uint8_t, kScreenRows> stored_in_order() {
   std::array<std::uint8_t, kScreenRows> order{};
@@ -64,7 +67,7 @@ struct ScreenFrame {
   static constexpr std::uint32_t kEveryRow = (1U << kScreenRows) - 1;
 
   int width = kMaxColumns;  ///< 80 or 40
-  std::array<ScreenRow, kScreenRows> storage = filled_with_blank_rows();
+  std::array<ScreenRow, kScreenRows> storage = kBlankRows;
   std::array<std::uint8_t, kScreenRows> order = stored_in_order();  ///< row r: storage[order[r-1]]
   std::uint32_t changed_rows = kEveryRow;                 ///< bit r-1 set: row r may differ
   std::uint32_t blanked_rows = 0;                         ///< bit r-1 set: row r is all blanks now

@@ -190,7 +190,7 @@ int TerminalRenderer::count_changes(const ScreenFrame& frame, int rows, int colu
 
 void TerminalRenderer::clear_screen() {
   emit(kClearScreen);
-  shown_ = filled_with_blank_rows();
+  shown_ = kBlankRows;
   shown_non_blank_.fill(0);
   shown_non_blank_total_ = 0;
   at_row_ = 1;

@@ -77,7 +77,7 @@ class TerminalRenderer {
   int rows_;                       ///< the terminal's rows
   int columns_;                    ///< the terminal's columns
   bool started_ = false;
-  std::array<ScreenRow, kScreenRows> shown_ = filled_with_blank_rows();  ///< what it shows
+  std::array<ScreenRow, kScreenRows> shown_ = kBlankRows;  ///< what it shows
   RowCounts shown_non_blank_{};  ///< of each row of shown_, within the terminal's columns
   int shown_non_blank_total_ = 0;
   int at_row_ = 0;     ///< where the terminal's cursor stands; 0 when not known
