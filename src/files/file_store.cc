@@ -185,22 +185,24 @@ ByteText FileStore::read_input(std::size_t limit) {
     fail(failure::kTooLong, place::kReadInput);
   }
   OpenFile& input = open_file(kInputFile, place::kReadInput);
-  std::string buffer;
+  // One read only, straight into the image's own room: bytes past the limit are never
+  // asked for, and nothing is filled in before or copied after.
+  ByteText image;
+  FsStatus status = kFsOk;
   try {
-    buffer.resize(limit);
+    image.overwrite(limit, [&](char* room, std::size_t size) {
+      std::size_t received = 0;
+      status =
+          file_system_.read(input.handle, reinterpret_cast<std::uint8_t*>(room), size, received);
+      return status == kFsOk ? received : 0;
+    });
   } catch (const std::bad_alloc&) {
     fail(failure::kOutOfMemory, place::kReadInput);
   }
-  // One read only: bytes past the limit are never asked for.
-  std::size_t received = 0;
-  const FsStatus status = file_system_.read(
-      input.handle, reinterpret_cast<std::uint8_t*>(buffer.data()), limit, received);
   check(status, place::kReadInput);
-  received = std::min(received, limit);
-  buffer.resize(received);
-  input.position += static_cast<std::uint32_t>(received);
-  input.end_of_file = received < limit;
-  return ByteText(buffer);
+  input.position += static_cast<std::uint32_t>(image.length());
+  input.end_of_file = image.length() < limit;
+  return image;
 }
 
 void FileStore::write_line(std::string_view text) {
