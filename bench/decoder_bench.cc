@@ -52,11 +52,17 @@ void copy(benchmark::State& state, const std::string& image) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * listing.size()));
 }
 
-void BM_Decoder_Realistic(benchmark::State& state) {
-  decode(state, realistic_image());
+void BM_Decoder_Synthetic(benchmark::State& state) {
+  decode(state, synthetic_image());
 }
-void BM_Memcpy_Realistic(benchmark::State& state) {
-  copy(state, realistic_image());
+void BM_Memcpy_Synthetic(benchmark::State& state) {
+  copy(state, synthetic_image());
+}
+void BM_Decoder_Applesoft(benchmark::State& state) {
+  decode(state, applesoft_image());
+}
+void BM_Memcpy_Applesoft(benchmark::State& state) {
+  copy(state, applesoft_image());
 }
 void BM_Decoder_WorstCase(benchmark::State& state) {
   decode(state, worst_case_image());
@@ -65,8 +71,10 @@ void BM_Memcpy_WorstCase(benchmark::State& state) {
   copy(state, worst_case_image());
 }
 
-BENCHMARK(BM_Decoder_Realistic);
-BENCHMARK(BM_Memcpy_Realistic);
+BENCHMARK(BM_Decoder_Synthetic);
+BENCHMARK(BM_Memcpy_Synthetic);
+BENCHMARK(BM_Decoder_Applesoft);
+BENCHMARK(BM_Memcpy_Applesoft);
 BENCHMARK(BM_Decoder_WorstCase);
 BENCHMARK(BM_Memcpy_WorstCase);
 

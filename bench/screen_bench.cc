@@ -17,7 +17,7 @@ constexpr int kPagingRow = 22;  // the run clears the screen once the cursor pas
 
 std::vector<std::string> realistic_lines() {
   const KeywordTable keywords;
-  const ProgramImage program(realistic_image());
+  const ProgramImage program(synthetic_image());
   LineDecoder decoder(keywords, program);
   std::vector<std::string> lines;
   ListingLine line;

@@ -47,11 +47,14 @@ char* write_line_number(long value, char* out) {
 
 LineDecoder::LineDecoder(const KeywordTable& keywords, std::string_view image)
     : image_(image), line_(new char[ByteText::kMaxLength + kPieceRoom]) {
-  for (int code = KeywordTable::kFirstCode; code < 256; ++code) {
+  for (unsigned value = kFirstShownByte; value < kFirstKeywordCode; ++value) {
+    pieces_[value][0] = static_cast<char>(value);
+    piece_lengths_[value] = 1;
+  }
+  for (unsigned code = kFirstKeywordCode; code < 256; ++code) {
     const std::string_view text = keywords.text(static_cast<std::uint8_t>(code));
-    Piece& piece = keywords_[code - KeywordTable::kFirstCode];
-    text.copy(piece.text.data(), kPieceRoom);
-    piece.length = text.size();
+    text.copy(pieces_[code].data(), kPieceRoom);
+    piece_lengths_[code] = static_cast<std::uint8_t>(text.size());
     longest_piece_ = std::max(longest_piece_, text.size());
   }
 }
@@ -98,16 +101,14 @@ char* LineDecoder::decode_statement(char* out) {
         byte + std::min(std::max<std::size_t>(safe, 1), static_cast<std::size_t>(end - byte));
     while (byte < stretch_end) {
       const unsigned value = *byte++;
-      if (value >= kFirstKeywordCode) {
-        const Piece& piece = keywords_[value - kFirstKeywordCode];
-        std::memcpy(out, piece.text.data(), kPieceRoom);
-        out += piece.length;
-      } else if (value >= kFirstShownByte) {
-        *out++ = static_cast<char>(value);
-      } else if (value == 0) {
+      if (value == 0) {
         position_ = static_cast<std::size_t>(byte - image);  // right after the terminator
         return out;
       }
+      // No branch on the byte's class: its whole padded piece is copied and the line
+      // moves on by the piece's length.
+      std::memcpy(out, pieces_[value].data(), kPieceRoom);
+      out += piece_lengths_[value];
     }
     if (out > limit) {
       fail(failure::kTooLong, place::kDecodeLine);

@@ -30,14 +30,8 @@ class LineDecoder {
   bool next_line(ListingLine& line);
 
  private:
-  /// Room for the longest keyword text (9 characters), so each is copied whole.
+  /// Room for the longest piece a byte adds (a keyword text is at most 9 characters).
   static constexpr std::size_t kPieceRoom = 16;
-
-  /// A keyword's text, padded so it is always copied whole.
-  struct Piece {
-    std::array<char, kPieceRoom> text{};
-    std::size_t length = 0;
-  };
 
   /// Low byte plus 256 times high byte; a byte past the end of the image counts as -1.
   long read_word();
@@ -45,7 +39,10 @@ class LineDecoder {
   /// Appends the statement bytes up to the terminator (or the image's end) at `out`.
   char* decode_statement(char* out);
 
-  std::array<Piece, KeywordTable::kCodeCount> keywords_;
+  /// What each statement byte adds, padded so it is always copied whole, and its length:
+  /// nothing for a dropped byte, the byte itself, or a keyword's text.
+  std::array<std::array<char, kPieceRoom>, 256> pieces_{};
+  std::array<std::uint8_t, 256> piece_lengths_{};
   std::size_t longest_piece_ = 1;
   std::string_view image_;
   std::size_t position_ = 0;  ///< index of the next byte to read
