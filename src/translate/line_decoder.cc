@@ -55,7 +55,6 @@ LineDecoder::LineDecoder(const KeywordTable& keywords, std::string_view image)
     const std::string_view text = keywords.text(static_cast<std::uint8_t>(code));
     text.copy(pieces_[code].data(), kPieceRoom);
     piece_lengths_[code] = static_cast<std::uint8_t>(text.size());
-    longest_piece_ = std::max(longest_piece_, text.size());
   }
 }
 
@@ -87,8 +86,8 @@ bool LineDecoder::next_line(ListingLine& line) {
   return true;
 }
 
-// One byte at a time, by its class. The limit is checked once per stretch of bytes that
-// cannot reach it even if each were the longest keyword; the room has space for one whole
+// One byte at a time. The limit is checked once per stretch of bytes that cannot reach it
+// even if each added a whole piece's room; the room has space for one whole
 // piece past the limit.
 char* LineDecoder::decode_statement(char* out) {
   const char* const limit = line_.get() + ByteText::kMaxLength;
@@ -96,7 +95,7 @@ char* LineDecoder::decode_statement(char* out) {
   const unsigned char* byte = image + std::min(position_, image_.size());
   const unsigned char* const end = image + image_.size();
   while (byte < end) {
-    const auto safe = static_cast<std::size_t>(limit - out) / longest_piece_;
+    const auto safe = static_cast<std::size_t>(limit - out) / kPieceRoom;
     const unsigned char* const stretch_end =
         byte + std::min(std::max<std::size_t>(safe, 1), static_cast<std::size_t>(end - byte));
     while (byte < stretch_end) {

@@ -43,7 +43,6 @@ class LineDecoder {
   /// nothing for a dropped byte, the byte itself, or a keyword's text.
   std::array<std::array<char, kPieceRoom>, 256> pieces_{};
   std::array<std::uint8_t, 256> piece_lengths_{};
-  std::size_t longest_piece_ = 1;
   std::string_view image_;
   std::size_t position_ = 0;  ///< index of the next byte to read
   bool exhausted_ = false;
