@@ -6,7 +6,7 @@
 namespace verdanix {
 namespace {
 
-constexpr int kNumberDigits = 7;
+constexpr int kLongestNumberItem = 22;  // a sign, 20 digits and the trailing blank
 
 // 8 ticks of the PC clock, which ticks 18.2065 times a second.
 constexpr std::int64_t kTonePauseNs = 8LL * 1'000'000'000LL * 10'000 / 182'065;
@@ -42,9 +42,11 @@ void Console::write_text(std::string_view text) {
 }
 
 void Console::print_number(long value) {
-  ByteText item(number_text(value, kNumberDigits));
-  item.append(' ');
-  print_item(item);
+  // Every value shown fits the digit count, so the text is written in full.
+  char item[kLongestNumberItem];
+  char* end = write_number_text(value, item);
+  *end++ = ' ';
+  print_item(std::string_view(item, static_cast<std::size_t>(end - item)));
 }
 
 void Console::end_line() {
