@@ -104,9 +104,14 @@ char* LineDecoder::decode_statement(char* out) {
         position_ = static_cast<std::size_t>(byte - image);  // right after the terminator
         return out;
       }
-      // No branch on the byte's class: its whole padded piece is copied and the line
-      // moves on by the piece's length.
-      std::memcpy(out, pieces_[value].data(), kPieceRoom);
+      // A keyword copies its whole padded piece, any other byte stores itself; the line
+      // moves on by the piece's length, so a dropped byte adds nothing. One byte stored
+      // instead of a piece measured faster on real programs, mostly plain characters.
+      if (value >= kFirstKeywordCode) {
+        std::memcpy(out, pieces_[value].data(), kPieceRoom);
+      } else {
+        *out = static_cast<char>(value);
+      }
       out += piece_lengths_[value];
     }
     if (out > limit) {
