@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kPagingRow = 22;  // the run clears the screen once the cursor passes it
 
-std::vector<std::string> realistic_lines() {
+std::vector<std::string> synthetic_lines() {
   const KeywordTable keywords;
   const ProgramImage program(synthetic_image());
   LineDecoder decoder(keywords, program);
@@ -37,7 +37,7 @@ void report_cells(benchmark::State& state, std::size_t cells) {
 
 // The bare model: every line written and ended.
 void BM_Screen_Page(benchmark::State& state) {
-  const std::vector<std::string> lines = realistic_lines();
+  const std::vector<std::string> lines = synthetic_lines();
   Screen screen(kMaxColumns);
   std::size_t cells = 0;
   for (auto _ : state) {
@@ -55,7 +55,7 @@ void BM_Screen_Page(benchmark::State& state) {
 
 // The same page through the console operations the run uses, headless.
 void BM_ConsoleHeadless_Page(benchmark::State& state) {
-  const std::vector<std::string> lines = realistic_lines();
+  const std::vector<std::string> lines = synthetic_lines();
   HeadlessDisplay display;
   HeadlessKeyboard keyboard;
   SilentSpeaker speaker;
