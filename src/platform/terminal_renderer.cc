@@ -10,6 +10,9 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kNormalAttributes = "\x1b[0m";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+constexpr std::string_view kIndex =
+    "\x1b"
+    "D";
 constexpr int kDefaultRows = 24;
 constexpr int kDefaultColumns = 80;
 // Up to this many unchanged cells are sent again rather than jumped over: a cursor move
@@ -25,10 +28,18 @@ int screen_width_for(int terminal_columns) {
   return terminal_columns == 0 || terminal_columns >= kMaxColumns ? kMaxColumns : 40;
 }
 
-TerminalRenderer::TerminalRenderer(GlyphSet glyphs, TerminalSize size)
-    : glyphs_(glyphs),
-      rows_(size.rows > 0 ? size.rows : kDefaultRows),
-      columns_(size.columns > 0 ? size.columns : kDefaultColumns) {}
+TerminalRenderer::TerminalRenderer(GlyphSet glyphs, TerminalSize size) : glyphs_(glyphs) {
+  invalidate(size);
+}
+
+void TerminalRenderer::invalidate(TerminalSize size) {
+  rows_ = size.rows > 0 ? size.rows : kDefaultRows;
+  columns_ = size.columns > 0 ? size.columns : kDefaultColumns;
+  started_ = false;
+  cursor_shown_ = true;  // not known: hidden again before anything is drawn
+  at_row_ = 0;
+  at_column_ = 0;
+}
 
 std::string TerminalRenderer::render(const ScreenFrame& frame) {
   std::string body = draw_cells(frame);
@@ -69,10 +80,21 @@ std::string TerminalRenderer::draw_cells(const ScreenFrame& frame) {
   return body;
 }
 
+// As COMMAND.COM starts its prompt on a new row unless the cursor is at a row's start.
 std::string TerminalRenderer::give_back(const ScreenFrame& frame) {
+  const int drawn_rows = std::min(kScreenRows, rows_);
+  const int wanted_row = frame.cursor_column == 1 ? frame.cursor_row : frame.cursor_row + 1;
+  const int next_row = std::min(wanted_row, drawn_rows + 1);
   ScreenFrame last = frame;
   last.cursor_visible = true;
+  last.cursor_row = std::min(next_row, rows_);
+  last.cursor_column = 1;
   std::string out = render(last);
+  if (next_row > rows_) {
+    out += kIndex;  // the terminal has no row below the last one drawn: make one
+  } else if (next_row > drawn_rows) {
+    move_cursor(next_row, 1, out);  // below the model, in a terminal taller than it
+  }
   out += kNormalAttributes;
   return out;
 }
