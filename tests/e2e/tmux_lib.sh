@@ -226,3 +226,57 @@ expect_terminal_restored() {
   [[ "$(tmx display-message -p -t e2e '#{cursor_flag}')" == 1 ]] ||
     fail "the cursor is hidden after the run"
 }
+
+signal_status() { echo $((128 + $(kill -l "$1"))); }
+
+# make_long_program: $WORK/LONG.BAS, 1000 lines of 24 keyword codes each:
+# about 128 KB of listing, far more screen output than a terminal buffers, so
+# a stalled terminal stops the program in the middle of its listing; and its
+# listing as it should be in $BASE/LONG.expected.axl.
+make_long_program() {
+  python3 - "$WORK/LONG.BAS" <<'PY'
+import sys
+image, link = bytearray(), 0x0801
+for number in range(10, 10001, 10):
+    body = bytes([0xB2]) * 24
+    link += 5 + len(body)
+    image += link.to_bytes(2, "little") + number.to_bytes(2, "little") + body + b"\0"
+open(sys.argv[1], "wb").write(image + b"\0\0")
+PY
+  python3 "$SOURCE_DIR/examples/tokenise.py" --listing "$WORK/LONG.BAS" "$BASE/LONG.expected.axl"
+}
+
+# expect_complete_writes: the listing is a proper, non-empty prefix of the
+# full one that ends right after a line's text or right after its CR LF.
+expect_complete_writes() {
+  python3 - "$WORK/LONG.axl" "$BASE/LONG.expected.axl" <<'PY' || fail "the listing ends in a cut write"
+import sys
+got, want = (open(p, "rb").read() for p in sys.argv[1:])
+n = len(got)
+ok = 0 < n < len(want) and want.startswith(got)
+ok = ok and (got.endswith(b"\r\n") or want[n:n + 2] == b"\r\n")
+if not ok:
+    print("listing of %d bytes of %d, ending %r" % (n, len(want), got[-20:]), file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
+}
+
+held() { [[ "$(cut -d' ' -f3 "/proc/$1/stat")" == T ]]; }
+
+# start_blocked_in_listing [ARG...]: starts the program on LONG.BAS (or ARGs)
+# held before it runs, stops the tmux server, then lets the program run until
+# the terminal's buffers are full: it is then blocked in the middle of the
+# listing, in a console operation's write, with the cursor hidden. Its pid is
+# left in $LISTING_PID; the server stays stopped (resume_server).
+LISTING_PID=""
+start_blocked_in_listing() {
+  local prefix=(${PANE_PREFIX[@]+"${PANE_PREFIX[@]}"})
+  PANE_PREFIX=(sh -c 'kill -STOP $$; exec "$@"' sh ${prefix[@]+"${prefix[@]}"})
+  start_pane "${@:-LONG.BAS}"
+  PANE_PREFIX=(${prefix[@]+"${prefix[@]}"})
+  LISTING_PID=$(program_pid)
+  wait_until "the program was not held" held "$LISTING_PID"
+  stop_server
+  kill -CONT "$LISTING_PID"
+  wait_until_still "$WORK/LONG.axl"
+}
