@@ -1,4 +1,5 @@
 // The program's entry point: the real platform handed to the translation run.
+#include <cstdlib>
 #include <new>
 
 #include "common/failure.h"
@@ -10,6 +11,18 @@
 namespace {
 
 using namespace verdanix;
+
+// A little memory kept back from the start. When an allocation fails it is given up, so the
+// failure can still be thrown (the exception needs memory too), caught and reported.
+constexpr std::size_t kReserveBytes = 16 * 1024;
+void* g_reserve = nullptr;
+
+void on_out_of_memory() {
+  std::free(g_reserve);
+  g_reserve = nullptr;
+  std::set_new_handler(nullptr);  // the next failure throws at once
+  throw std::bad_alloc();
+}
 
 // The usage or the version when asked for, before the screen is opened; else the run.
 [[noreturn]] void run(Platform& platform) {
@@ -29,6 +42,11 @@ using namespace verdanix;
 // Running out of memory is failure 7 wherever it happens, also before the run can report
 // it: then only the exit status tells.
 int main(int argc, char** argv) {
+  g_reserve = std::malloc(kReserveBytes);
+  if (g_reserve == nullptr) {
+    return failure::kOutOfMemory;  // not even the reserve: nothing else could work
+  }
+  std::set_new_handler(on_out_of_memory);
   std::unique_ptr<Platform> platform;
   try {
     platform = open_platform(argc, argv);
