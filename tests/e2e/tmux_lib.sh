@@ -32,7 +32,9 @@ fail() {
 # stdout/stderr into files, so it can reach the screen and the keyboard only
 # through the pane's terminal. The locale is PANE_LOCALE (C.UTF-8 unless set);
 # the words of the array PANE_PREFIX (e.g. prlimit ...) run the program; the
-# shell text PANE_SETUP runs first in the launching shell (e.g. trap '' HUP).
+# shell text PANE_SETUP runs first in the launching shell (e.g. trap '' HUP),
+# PANE_AFTER after the program (e.g. a prompt of its own), before the status
+# is written.
 # The program's pid lands in $BASE/program.pid, the terminal's settings before
 # and after in $BASE/stty.before and stty.after, and its exit status in
 # $BASE/status, last; the pane stays open afterwards so the final screen can
@@ -53,7 +55,7 @@ start_pane() {
   script+=" TERM=xterm-256color LANG=$locale LC_ALL=$locale sh -c"
   script+=" 'echo \$\$ >\"\$0\"; o=\$1 e=\$2; shift 2; exec \"\$@\" </dev/null >\"\$o\" 2>\"\$e\"'"
   script+=" $base/program.pid $base/stdout.txt $base/stderr.txt$q; s=\$?;"
-  script+=" stty -g >$base/stty.after; echo \$s >$base/status; exec sleep 600"
+  script+=" stty -g >$base/stty.after; ${PANE_AFTER:-}"$'\n'"echo \$s >$base/status; exec sleep 600"
   rm -f "$BASE"/{status,stdout.txt,stderr.txt,program.pid,shell.pid,stty.before,stty.after}
   tmx start-server \; set-option -g status off \; \
     new-session -d -x "${PANE_COLUMNS:-80}" -y "${PANE_ROWS:-25}" -s e2e "sh -c $(printf '%q' "$script")"
@@ -279,4 +281,35 @@ start_blocked_in_listing() {
   stop_server
   kill -CONT "$LISTING_PID"
   wait_until_still "$WORK/LONG.axl"
+}
+
+# keys_waiting N: at least N typed bytes wait, unread, in the pane's terminal.
+keys_waiting() {
+  python3 - "$(tmx display-message -p -t e2e '#{pane_tty}')" "$1" <<'PY'
+import array, fcntl, os, sys, termios
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+count = array.array("i", [0])
+fcntl.ioctl(fd, termios.FIONREAD, count)
+sys.exit(0 if count[0] >= int(sys.argv[2]) else 1)
+PY
+}
+
+# screen_is FILE: the pane reads exactly as FILE (each row's trailing blanks
+# removed); for wait_until.
+screen_is() {
+  screen >"$BASE/now.screen"
+  cmp -s "$1" "$BASE/now.screen"
+}
+
+# wait_for_screen MESSAGE FILE: waits until the pane reads as FILE; fails
+# with both shown.
+wait_for_screen() {
+  local deadline=$((SECONDS + TIMEOUT_S))
+  until screen_is "$2"; do
+    if ((SECONDS >= deadline)); then
+      diff "$2" "$BASE/now.screen" >&2 || true
+      fail "$1"
+    fi
+    sleep 0.05
+  done
 }
