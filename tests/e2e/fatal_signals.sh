@@ -9,7 +9,6 @@
 VERDANIX=$1 SOURCE_DIR=$2
 source "$SOURCE_DIR/tests/e2e/tmux_lib.sh"
 
-prompt="APPLE ][ BASIC file to translate: ?"
 SHIM="$(dirname "$VERDANIX")/terminal_shim.so"
 [[ -f "$SHIM" ]] || fail "the shim $SHIM was not built"
 cp "$SOURCE_DIR/examples/DEMO.BAS" "$WORK/"
@@ -22,15 +21,7 @@ for name in PWR STKFLT; do
 done
 
 for sig in "${signals[@]}"; do
-  start_pane
-  wait_for_typing 4 "$prompt"
-  send_keys -l DEM
-  wait_for_row 4 "$prompt DEM"
-  kill -s "$sig" "$(program_pid)"
-  expect_status "$(signal_status "$sig")"
-  expect_terminal_restored
-  expect_quiet
-  stop_pane
+  expect_signal_at_prompt "$sig"
 done
 echo "ok: at the prompt: ${signals[*]}"
 

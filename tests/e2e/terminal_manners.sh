@@ -39,29 +39,30 @@ expect_reply_typed_ahead() {
   rm "$WORK/DEMO.axl"
 }
 
+# type_ahead ARRIVED...: starts the program held by PANE_PREFIX, types
+# DEMO.BAS and Enter, waits until the command ARRIVED says the keys are in
+# the terminal, then lets the program go on: they are its reply.
+type_ahead() {
+  start_pane
+  local pid
+  pid=$(program_pid)
+  wait_until "the program was not held" held "$pid"
+  send_keys -l DEMO.BAS
+  send_keys Enter
+  wait_until "the keys did not reach the terminal" "$@"
+  kill -CONT "$pid"
+  expect_reply_typed_ahead
+}
+
 # Typed while the program has not even started: the shell's settings echo
-# the keys and turn Enter into a line feed.
+# the keys (drawn over once the program runs) and turn Enter into a line feed.
 PANE_PREFIX=("${held_before_start[@]}")
-start_pane
-pid=$(program_pid)
-wait_until "the program was not held" held "$pid"
-send_keys -l DEMO.BAS
-send_keys Enter
-wait_for_row 1 DEMO.BAS  # the terminal's own echo, drawn over once the program runs
-kill -CONT "$pid"
-expect_reply_typed_ahead
+type_ahead eval '[[ "$(row 1)" == DEMO.BAS ]]'
 echo "ok: keys typed before the program started"
 
 # Typed once the program has taken the terminal, before anything is drawn.
 PANE_PREFIX=("${held_once_taken[@]}")
-start_pane
-pid=$(program_pid)
-wait_until "the program was not held" held "$pid"
-send_keys -l DEMO.BAS
-send_keys Enter
-wait_until "the keys did not reach the terminal" keys_waiting 9
-kill -CONT "$pid"
-expect_reply_typed_ahead
+type_ahead keys_waiting 9
 PANE_PREFIX=()
 echo "ok: keys typed between start-up and the prompt"
 

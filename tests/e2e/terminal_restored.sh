@@ -23,15 +23,7 @@ stop_pane
 echo "ok: a normal run"
 
 for sig in INT TERM HUP; do
-  start_pane
-  wait_for_typing 4 "$prompt"
-  send_keys -l DEM
-  wait_for_row 4 "$prompt DEM"
-  kill -s "$sig" "$(program_pid)"
-  expect_status "$(signal_status "$sig")"
-  expect_terminal_restored
-  expect_quiet
-  stop_pane
+  expect_signal_at_prompt "$sig"
   echo "ok: SIG$sig at the prompt"
 done
 

@@ -313,3 +313,18 @@ wait_for_screen() {
     sleep 0.05
   done
 }
+
+# expect_signal_at_prompt SIG: the program, asked for a name and with DEM
+# typed, gets SIG: it ends by that signal with the terminal put back.
+expect_signal_at_prompt() {
+  local prompt="APPLE ][ BASIC file to translate: ?"
+  start_pane
+  wait_for_typing 4 "$prompt"
+  send_keys -l DEM
+  wait_for_row 4 "$prompt DEM"
+  kill -s "$1" "$(program_pid)"
+  expect_status "$(signal_status "$1")"
+  expect_terminal_restored
+  expect_quiet
+  stop_pane
+}

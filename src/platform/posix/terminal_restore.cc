@@ -183,7 +183,6 @@ void install_signal_backstop() {
   alternate.ss_sp = g_signal_stack;
   alternate.ss_size = sizeof g_signal_stack;
   sigaltstack(&alternate, nullptr);
-  open_wake_pipe();
   for (int signal_number : kEndingSignals) {
     take_over(signal_number, on_ending_signal);
   }
@@ -225,6 +224,7 @@ TakenTerminal take_terminal(int fd) {
   if (tcgetattr(fd, &cooked) != 0) {
     return {};
   }
+  open_wake_pipe();  // only a terminal needs waking: a headless run spends nothing on it
   g_saved_modes = cooked;
   g_quiet_modes = quiet_modes(cooked);
   g_raw_modes = raw_modes(cooked);
