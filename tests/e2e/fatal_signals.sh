@@ -14,6 +14,8 @@ SHIM="$(dirname "$VERDANIX")/terminal_shim.so"
 cp "$SOURCE_DIR/examples/DEMO.BAS" "$WORK/"
 make_long_program
 PANE_SETUP="ulimit -c 0"  # no core files for the signals that would dump one
+# A sanitizer's own handlers would end the program by SIGABRT instead.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0"
 
 signals=(USR1 USR2 ALRM PIPE XCPU VTALRM PROF ABRT SEGV BUS TRAP SYS ILL FPE IO QUIT RTMIN RTMAX)
 for name in PWR STKFLT; do

@@ -73,6 +73,10 @@ struct SignalCase {
 void child_in_reply(const Pty& pty, bool ignored_at_start, int signal_number) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
+  // As a program starts: every signal's default action (a sanitizer's own handlers gone).
+  for (int each = 1; each < NSIG; ++each) {
+    signal(each, SIG_DFL);
+  }
   if (ignored_at_start) {
     signal(signal_number, SIG_IGN);
   }
