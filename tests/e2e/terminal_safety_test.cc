@@ -327,5 +327,21 @@ TEST_F(TerminalSafety, HostileReplyTypedAtThePrompt) {
   }
 }
 
+// Asked for its usage or version, the program answers on standard output and leaves the
+// terminal alone: not a byte sent, its modes as they were.
+TEST_F(TerminalSafety, UsageAndVersionNeverTouchTheTerminal) {
+  for (const char* word : {"--help", "--version"}) {
+    ProgramOnPty run(dir_, "C.UTF-8", {word});
+    ASSERT_TRUE(run.started());
+    const int status = run.wait_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << word << " status " << status;
+    EXPECT_EQ("", run.recorded()) << word;
+    EXPECT_TRUE(run.modes_as_before()) << word;
+    EXPECT_TRUE(
+        run.streams().starts_with(word == std::string("--help") ? "Usage: verdanix" : "verdanix "))
+        << run.streams();
+  }
+}
+
 }  // namespace
 }  // namespace verdanix
