@@ -101,7 +101,7 @@ rm "$WORK/LONG.axl"
 
 start_shell
 run_program LONG.BAS
-wait_until "the program did not start" program_in_pane
+wait_until "the listing did not start" test -s "$WORK/LONG.axl"
 stop_server
 wait_until_still "$WORK/LONG.axl"
 resume_server
