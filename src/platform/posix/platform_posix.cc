@@ -28,18 +28,18 @@ class PosixPlatform final : public Platform {
   StandardOutput& standard_output() override { return standard_output_; }
 
  private:
-  struct Screen {
+  struct ScreenParts {
     Display* display = nullptr;
     Keyboard* keyboard = nullptr;
     Speaker* speaker = nullptr;
   };
-  const Screen& open_screen();
+  const ScreenParts& open_screen();
 
   std::unique_ptr<PosixTerminal> terminal_;
   HeadlessDisplay headless_display_;
   SilentSpeaker silent_speaker_;
   std::unique_ptr<Keyboard> keyboard_;
-  Screen screen_;
+  ScreenParts screen_;
   PosixClock clock_;
   PosixFileSystem file_system_;
   PosixCommandLine command_line_;
@@ -48,7 +48,7 @@ class PosixPlatform final : public Platform {
 };
 
 // The terminal is taken as soon as it is open, so keys typed from now on wait unechoed.
-const PosixPlatform::Screen& PosixPlatform::open_screen() {
+const PosixPlatform::ScreenParts& PosixPlatform::open_screen() {
   if (screen_.display != nullptr) {
     return screen_;
   }
@@ -56,14 +56,14 @@ const PosixPlatform::Screen& PosixPlatform::open_screen() {
   if (!terminal) {
     keyboard_ = std::make_unique<HeadlessKeyboard>();
     exit_.report_headless(&headless_display_, locale_is_utf8() ? GlyphSet::cp437 : GlyphSet::ascii);
-    screen_ = Screen{&headless_display_, keyboard_.get(), &silent_speaker_};
+    screen_ = ScreenParts{&headless_display_, keyboard_.get(), &silent_speaker_};
     return screen_;
   }
   const TakenTerminal taken = take_terminal(terminal->fd());
   terminal_ = std::move(terminal);
   keyboard_ = std::make_unique<PosixKeyboard>(terminal_->fd(), taken.typed_ahead,
                                               [this] { terminal_->redraw_if_asked(); });
-  screen_ = Screen{terminal_.get(), keyboard_.get(), terminal_.get()};
+  screen_ = ScreenParts{terminal_.get(), keyboard_.get(), terminal_.get()};
   return screen_;
 }
 

@@ -52,7 +52,7 @@ std::unique_ptr<PosixTerminal> PosixTerminal::open_controlling() {
 PosixTerminal::PosixTerminal(int fd, GlyphSet glyphs) : PosixTerminal(fd, glyphs, size_of(fd)) {}
 
 PosixTerminal::PosixTerminal(int fd, GlyphSet glyphs, TerminalSize size)
-    : fd_(fd), glyphs_(glyphs), width_(screen_width_for(size.columns)), renderer_(glyphs, size) {}
+    : fd_(fd), width_(screen_width_for(size.columns)), renderer_(glyphs, size) {}
 
 PosixTerminal::~PosixTerminal() {
   restore_terminal();  // whatever is still pending: the display was never given back
@@ -62,7 +62,7 @@ PosixTerminal::~PosixTerminal() {
 void PosixTerminal::show(const ScreenFrame& frame) {
   catch_up();
   if (frame.cursor_visible) {
-    reply_frame_ = frame;  // only a reply's frames: a listing's cost no copy
+    reply_frame_ = frame;  // only a reply's frames: the listing's cost no copy
   }
   send(renderer_.render(frame));
 }

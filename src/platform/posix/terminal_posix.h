@@ -25,8 +25,6 @@ class PosixTerminal final : public Display, public Speaker {
   /// The terminal's file descriptor, for the keyboard on the same terminal.
   int fd() const { return fd_; }
 
-  /// The glyphs the terminal draws cells with.
-  GlyphSet glyphs() const { return glyphs_; }
   int width() const override { return width_; }
   /// Sends what changed in one write; a terminal that has gone away is not written to again.
   /// After a resume or a resize the whole frame is drawn again, at the terminal's new size.
@@ -47,7 +45,6 @@ class PosixTerminal final : public Display, public Speaker {
   void send(std::string_view bytes);
 
   int fd_;
-  GlyphSet glyphs_;
   int width_;
   TerminalRenderer renderer_;
   ScreenFrame reply_frame_;  ///< the last frame shown while a reply is typed
