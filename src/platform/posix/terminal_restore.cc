@@ -106,11 +106,16 @@ void ask_redraw() {
   }
 }
 
-void set_action(int signal_number, void (*handler)(int)) {
+struct sigaction action_for(void (*handler)(int)) {
   struct sigaction action {};
   action.sa_handler = handler;
   sigfillset(&action.sa_mask);
   action.sa_flags = SA_ONSTACK | SA_RESTART;
+  return action;
+}
+
+void set_action(int signal_number, void (*handler)(int)) {
+  const struct sigaction action = action_for(handler);
   sigaction(signal_number, &action, nullptr);
 }
 
@@ -158,11 +163,13 @@ void on_resize(int) {
   errno = saved_errno;
 }
 
-// Keeps the action found at start-up, and takes the signal over unless it was ignored.
+// Keeps the action found at start-up, and takes the signal over unless it was ignored. One
+// call for each signal in the usual case: a run pays for these at every start.
 void take_over(int signal_number, void (*handler)(int)) {
-  if (sigaction(signal_number, nullptr, &g_inherited[signal_number]) == 0 &&
-      g_inherited[signal_number].sa_handler != SIG_IGN) {
-    set_action(signal_number, handler);
+  const struct sigaction action = action_for(handler);
+  struct sigaction& inherited = g_inherited[signal_number];
+  if (sigaction(signal_number, &action, &inherited) == 0 && inherited.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &inherited, nullptr);  // ignored at start-up: stays ignored
   }
 }
 
