@@ -70,13 +70,16 @@ void Console::tone() {
   speaker.stop_tone();
 }
 
-ByteText Console::command_argument() const {
-  const std::string text = devices_.command_line.argument_text();
-  const std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) {
+ByteText argument_from(std::string_view command_line_text) {
+  const std::size_t start = command_line_text.find_first_not_of(' ');
+  if (start == std::string_view::npos) {
     return {};
   }
-  return ByteText(std::string_view(text).substr(start));
+  return ByteText(command_line_text.substr(start));
+}
+
+ByteText Console::command_argument() const {
+  return argument_from(devices_.command_line.argument_text());
 }
 
 ByteText Console::ask(const ByteText& prompt) {

@@ -19,6 +19,10 @@ struct ConsoleDevices {
   CommandLine& command_line;
 };
 
+/// The argument text as the program takes it: the command line's text with its leading
+/// blanks removed; empty when nothing else is left.
+ByteText argument_from(std::string_view command_line_text);
+
 /// The text screen with the program's own cursor, the closing tone, the keyboard reply and
 /// the command line. After every operation the display shows exactly the screen model.
 class Console {

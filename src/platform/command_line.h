@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace verdanix {
 
@@ -11,6 +12,14 @@ class CommandLine {
   /// The raw text after the program's name, as this platform forms it (on POSIX the
   /// words joined with one blank each). Leading blanks are not removed here.
   virtual std::string argument_text() const = 0;
+};
+
+/// The standard output stream, for the usage and version texts only: everything a run
+/// shows goes to the screen.
+class StandardOutput {
+ public:
+  virtual ~StandardOutput() = default;
+  virtual void write(std::string_view text) = 0;
 };
 
 /// The end of the process. Abstract so tests can see the exit status instead of exiting.

@@ -26,6 +26,10 @@ bool is_printable(std::uint8_t byte) {
 }  // namespace
 
 void KeyDecoder::feed(std::uint8_t byte) {
+  if (typed_ahead_ > 0) {
+    --typed_ahead_;
+    byte = byte == '\n' ? '\r' : byte;
+  }
   switch (state_) {
     case State::ground:
       feed_ground(byte);

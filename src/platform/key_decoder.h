@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -25,6 +26,9 @@ class KeyDecoder {
  public:
   /// Takes the next byte from the terminal; the keys it completes queue up for next_key.
   void feed(std::uint8_t byte);
+  /// The next `count` bytes fed were typed before the program took the terminal, under
+  /// settings that turned CR into LF: a LF among them is Enter.
+  void expect_typed_ahead(std::size_t count) { typed_ahead_ = count; }
   /// Nothing came within kEscapeWaitMs: a held ESC is Esc, a cut-off sequence one key.
   void timeout();
   /// True while the start of an escape sequence is held back, waiting for more bytes.
@@ -47,9 +51,10 @@ class KeyDecoder {
   void end_sequence(Key key);
 
   State state_ = State::ground;
-  bool plain_ = true;       ///< no intermediate byte in the sequence so far
-  bool collected_ = false;  ///< the sequence has parameter or intermediate bytes
-  std::deque<Key> keys_;    ///< decoded, oldest first
+  bool plain_ = true;            ///< no intermediate byte in the sequence so far
+  bool collected_ = false;       ///< the sequence has parameter or intermediate bytes
+  std::deque<Key> keys_;         ///< decoded, oldest first
+  std::size_t typed_ahead_ = 0;  ///< bytes still to come whose LF was a CR
 };
 
 }  // namespace verdanix

@@ -10,7 +10,9 @@
 
 namespace verdanix {
 
-/// Every part of the machine the program uses, each replaceable on its own.
+/// Every part of the machine the program uses, each replaceable on its own. The screen
+/// (display, keyboard and speaker) is opened at the first call of one of them, so nothing
+/// touches the terminal before then.
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -21,10 +23,12 @@ class Platform {
   virtual FileSystem& file_system() = 0;
   virtual CommandLine& command_line() = 0;
   virtual ProcessExit& process() = 0;
+  virtual StandardOutput& standard_output() = 0;
 };
 
-/// The real platform this build was made for (chosen in CMake), set up for a run:
-/// the terminal opened (or headless), signal backstops installed.
+/// The real platform this build was made for (chosen in CMake), set up for a run: closed
+/// standard streams opened on the null device first, signal backstops installed; the
+/// screen not yet opened.
 std::unique_ptr<Platform> open_platform(int argc, char** argv);
 
 }  // namespace verdanix

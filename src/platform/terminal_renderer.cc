@@ -12,6 +12,9 @@ constexpr std::string_view kHideCursor = "\x1b[?25l";
 constexpr std::string_view kShowCursor = "\x1b[?25h";
 constexpr std::string_view kNormalAttributes = "\x1b[0m";
 constexpr std::string_view kClearScreen = "\x1b[H\x1b[2J";
+constexpr std::string_view kIndex =
+    "\x1b"
+    "D";
 constexpr int kDefaultRows = 24;
 constexpr int kDefaultColumns = 80;
 // Up to this many unchanged cells are sent again rather than jumped over: a cursor move
@@ -84,10 +87,23 @@ std::string TerminalRenderer::render(const ScreenFrame& frame) {
   return std::string(out_.data() + start, out_length_ - start);
 }
 
+// As COMMAND.COM starts its prompt on a new row unless the cursor is at a row's start.
 std::string TerminalRenderer::give_back(const ScreenFrame& frame) {
+  const int drawn_rows = std::min(kScreenRows, rows_);
+  const int wanted_row = frame.cursor_column == 1 ? frame.cursor_row : frame.cursor_row + 1;
+  const int next_row = std::min(wanted_row, drawn_rows + 1);
   ScreenFrame last = frame;
   last.cursor_visible = true;
+  last.cursor_row = std::min(next_row, rows_);
+  last.cursor_column = 1;
   std::string out = render(last);
+  if (next_row > rows_) {
+    out += kIndex;  // the terminal has no row below the last one drawn: make one
+  } else if (next_row > drawn_rows) {
+    out_length_ = 0;
+    move_cursor(next_row, 1);  // below the model, in a terminal taller than it
+    out.append(out_.data(), out_length_);
+  }
   out += kNormalAttributes;
   return out;
 }
@@ -99,7 +115,7 @@ void TerminalRenderer::invalidate() {
   at_column_ = 0;
 }
 
-void TerminalRenderer::resize(TerminalSize size) {
+void TerminalRenderer::invalidate(TerminalSize size) {
   rows_ = size.rows > 0 ? size.rows : kDefaultRows;
   columns_ = size.columns > 0 ? size.columns : kDefaultColumns;
   invalidate();

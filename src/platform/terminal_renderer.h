@@ -26,6 +26,7 @@ int screen_width_for(int terminal_columns);
 ///   ESC[?25l  hide the cursor          ESC[?25h  show the cursor
 ///   ESC[0m    normal attributes        ESC[H ESC[2J  cursor home, erase the screen
 ///   ESC[r;cH  cursor to row r, column c (decimal, from 1)
+///   ESC D     index: down one row, scrolling at the bottom (only when giving back)
 /// No cell byte is ever sent as a control character, and no CR, LF or tab is sent, so the
 /// output does not depend on the terminal's output processing.
 class TerminalRenderer {
@@ -37,13 +38,16 @@ class TerminalRenderer {
   /// the cursor is hidden while drawing and left at the frame's cursor, visible only
   /// when frame.cursor_visible. Empty when the terminal already shows the frame.
   std::string render(const ScreenFrame& frame);
-  /// As render, then normal attributes and the cursor visible at the frame's cursor.
+  /// As render, then normal attributes and the cursor visible where the shell's prompt may
+  /// follow without covering a drawn cell: at the frame's cursor when that is in column 1
+  /// of a row the terminal has, else at the start of the next row, scrolling the terminal
+  /// by one row when it has no row below the last one drawn.
   std::string give_back(const ScreenFrame& frame);
   /// Forgets what the terminal shows (after it was stopped and continued, or resized): the
   /// next render erases the screen and draws the whole frame, as the first one does.
   void invalidate();
   /// As invalidate, for a terminal that now has this size (0 rows: 24; 0 columns: 80).
-  void resize(TerminalSize size);
+  void invalidate(TerminalSize size);
   /// True when the terminal's cursor is visible after the output so far.
   bool cursor_shown() const { return cursor_shown_; }
 

@@ -1,12 +1,61 @@
 // The program's entry point: the real platform handed to the translation run.
+#include <cstdlib>
+#include <new>
+
+#include "common/failure.h"
+#include "files/failure.h"
 #include "platform/platform.h"
+#include "translate/program_info.h"
 #include "translate/translation_run.h"
 
+namespace {
+
+using namespace verdanix;
+
+// A little memory kept back from the start. When an allocation fails it is given up, so the
+// failure can still be thrown (the exception needs memory too), caught and reported.
+constexpr std::size_t kReserveBytes = 16 * 1024;
+void* g_reserve = nullptr;
+
+void on_out_of_memory() {
+  std::free(g_reserve);
+  g_reserve = nullptr;
+  std::set_new_handler(nullptr);  // the next failure throws at once
+  throw std::bad_alloc();
+}
+
+// The usage or the version when asked for, before the screen is opened; else the run.
+[[noreturn]] void run(Platform& platform) {
+  FileStore files(platform.file_system());
+  const std::string argument_text = platform.command_line().argument_text();
+  if (const std::optional<std::string> text = information_asked(argument_text, files)) {
+    platform.standard_output().write(*text);
+    platform.process().exit(exit_status::kDone);
+  }
+  Console console(ConsoleDevices{platform.display(), platform.keyboard(), platform.speaker(),
+                                 platform.clock(), platform.command_line()});
+  run_translation(RunServices{console, files, platform.process()});
+}
+
+}  // namespace
+
+// Running out of memory is failure 7 wherever it happens, also before the run can report
+// it: then only the exit status tells.
 int main(int argc, char** argv) {
-  using namespace verdanix;
-  const std::unique_ptr<Platform> platform = open_platform(argc, argv);
-  Console console(ConsoleDevices{platform->display(), platform->keyboard(), platform->speaker(),
-                                 platform->clock(), platform->command_line()});
-  FileStore files(platform->file_system());
-  run_translation(RunServices{console, files, platform->process()});
+  g_reserve = std::malloc(kReserveBytes);
+  if (g_reserve == nullptr) {
+    return failure::kOutOfMemory;  // not even the reserve: nothing else could work
+  }
+  std::set_new_handler(on_out_of_memory);
+  std::unique_ptr<Platform> platform;
+  try {
+    platform = open_platform(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return failure::kOutOfMemory;  // nothing shown, nothing to put back
+  }
+  try {
+    run(*platform);
+  } catch (const std::bad_alloc&) {
+    platform->process().exit(failure::kOutOfMemory);
+  }
 }

@@ -2,7 +2,8 @@
 # A disk that fills up in the middle of the listing, made real with a file-size
 # limit on the program (it ignores SIGXFSZ, so the limit shows up as a short
 # write): the failing line is shown, then "Error 61 at pgm-ctr: N" at column
-# 1 of a fresh row, with an empty row between and no line end after it; the
+# 1 of a fresh row, with an empty row between and no line end after it (the
+# terminal's cursor is left at the start of the next row, for the shell); the
 # exit status is 61, and the listing holds every byte that fitted: the lines
 # before the failing one and whatever part of the failing line fitted.
 # Usage: full_disk.sh VERDANIX SOURCE_DIR
@@ -40,7 +41,7 @@ for c in "${cases[@]}"; do
     fail "limit $limit: row $report_row reads '$report'"
   [[ -z "$(screen | sed -n "$((report_row + 1)),\$p" | tr -d '\n')" ]] ||
     fail "limit $limit: output after the report"
-  expect_cursor "$report_row" "$((${#report} + 1))"
+  expect_cursor "$((report_row + 1))" 1
   expect_terminal_restored
   expect_quiet
   stop_pane

@@ -13,36 +13,7 @@ source "$SOURCE_DIR/tests/e2e/tmux_lib.sh"
 
 prompt="APPLE ][ BASIC file to translate: ?"
 cp "$SOURCE_DIR/examples/DEMO.BAS" "$WORK/"
-# 1000 lines of 24 keyword codes each: about 128 KB of listing, far more
-# screen output than a terminal buffers, so a stalled terminal stops the
-# program in the middle of its listing.
-python3 - "$WORK/LONG.BAS" <<'PY'
-import sys
-image, link = bytearray(), 0x0801
-for number in range(10, 10001, 10):
-    body = bytes([0xB2]) * 24
-    link += 5 + len(body)
-    image += link.to_bytes(2, "little") + number.to_bytes(2, "little") + body + b"\0"
-open(sys.argv[1], "wb").write(image + b"\0\0")
-PY
-python3 "$SOURCE_DIR/examples/tokenise.py" --listing "$WORK/LONG.BAS" "$BASE/LONG.expected.axl"
-
-signal_status() { echo $((128 + $(kill -l "$1"))); }
-
-# expect_complete_writes: the listing is a proper, non-empty prefix of the
-# full one that ends right after a line's text or right after its CR LF.
-expect_complete_writes() {
-  python3 - "$WORK/LONG.axl" "$BASE/LONG.expected.axl" <<'PY' || fail "the listing ends in a cut write"
-import sys
-got, want = (open(p, "rb").read() for p in sys.argv[1:])
-n = len(got)
-ok = 0 < n < len(want) and want.startswith(got)
-ok = ok and (got.endswith(b"\r\n") or want[n:n + 2] == b"\r\n")
-if not ok:
-    print("listing of %d bytes of %d, ending %r" % (n, len(want), got[-20:]), file=sys.stderr)
-sys.exit(0 if ok else 1)
-PY
-}
+make_long_program
 
 start_pane DEMO.BAS
 expect_status 0
@@ -52,31 +23,14 @@ stop_pane
 echo "ok: a normal run"
 
 for sig in INT TERM HUP; do
-  start_pane
-  wait_for_typing 4 "$prompt"
-  send_keys -l DEM
-  wait_for_row 4 "$prompt DEM"
-  kill -s "$sig" "$(program_pid)"
-  expect_status "$(signal_status "$sig")"
-  expect_terminal_restored
-  expect_quiet
-  stop_pane
+  expect_signal_at_prompt "$sig"
   echo "ok: SIG$sig at the prompt"
 done
 
-# The program is held before it starts, the tmux server is stopped, then the
-# program runs until the terminal's buffers are full: it is then blocked in
-# the middle of the listing, in a console operation's write.
-held() { [[ "$(cut -d' ' -f3 "/proc/$1/stat")" == T ]]; }
 sigint_pending() { (("0x$(awk '/^ShdPnd:/ { print $2 }' "/proc/$1/status")" & 2)); }
-PANE_PREFIX=(sh -c 'kill -STOP $$; exec "$@"' sh)
 for sig in INT TERM HUP C-c; do
-  start_pane LONG.BAS
-  pid=$(program_pid)
-  wait_until "the program was not held" held "$pid"
-  stop_server
-  kill -CONT "$pid"
-  wait_until_still "$WORK/LONG.axl"
+  start_blocked_in_listing
+  pid=$LISTING_PID
   if [[ $sig == C-c ]]; then
     # The program is held where it stands while tmux reads again; the Ctrl+C
     # key then makes the terminal raise SIGINT, delivered once it goes on.
@@ -98,7 +52,6 @@ for sig in INT TERM HUP C-c; do
   stop_pane
   echo "ok: $sig in a long listing"
 done
-PANE_PREFIX=()
 
 # The terminal closes while the prompt waits, with SIGHUP ignored (as under
 # nohup): the read sees the hang-up, which is failure 57, and the program

@@ -61,9 +61,13 @@ std::size_t cursor_move(std::string_view bytes) {
 }
 
 // The length of the renderer's own sequence at the start of bytes, 0 when there is none.
-// The whole set: ESC[?25l ESC[?25h ESC[0m ESC[H ESC[2J, ESC[r;cH, and BEL (the tone).
+// The whole set: ESC[?25l ESC[?25h ESC[0m ESC[H ESC[2J, ESC[r;cH, ESC D (a new row for the
+// shell at the end) and BEL (the tone).
 std::size_t own_sequence(std::string_view bytes) {
-  for (std::string_view fixed : {"\x1b[?25l", "\x1b[?25h", "\x1b[0m", "\x1b[H", "\x1b[2J", "\a"}) {
+  for (std::string_view fixed : {"\x1b[?25l", "\x1b[?25h", "\x1b[0m", "\x1b[H", "\x1b[2J",
+                                 "\x1b"
+                                 "D",
+                                 "\a"}) {
     if (bytes.starts_with(fixed)) {
       return fixed.size();
     }
@@ -320,6 +324,22 @@ TEST_F(TerminalSafety, HostileReplyTypedAtThePrompt) {
     if (c.glyphs == GlyphSet::cp437) {
       EXPECT_NE(std::string::npos, run.recorded().find("\u2665"));  // Ctrl+C, byte 3
     }
+  }
+}
+
+// Asked for its usage or version, the program answers on standard output and leaves the
+// terminal alone: not a byte sent, its modes as they were.
+TEST_F(TerminalSafety, UsageAndVersionNeverTouchTheTerminal) {
+  for (const char* word : {"--help", "--version"}) {
+    ProgramOnPty run(dir_, "C.UTF-8", {word});
+    ASSERT_TRUE(run.started());
+    const int status = run.wait_end();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << word << " status " << status;
+    EXPECT_EQ("", run.recorded()) << word;
+    EXPECT_TRUE(run.modes_as_before()) << word;
+    EXPECT_TRUE(
+        run.streams().starts_with(word == std::string("--help") ? "Usage: verdanix" : "verdanix "))
+        << run.streams();
   }
 }
 

@@ -32,7 +32,9 @@ fail() {
 # stdout/stderr into files, so it can reach the screen and the keyboard only
 # through the pane's terminal. The locale is PANE_LOCALE (C.UTF-8 unless set);
 # the words of the array PANE_PREFIX (e.g. prlimit ...) run the program; the
-# shell text PANE_SETUP runs first in the launching shell (e.g. trap '' HUP).
+# shell text PANE_SETUP runs first in the launching shell (e.g. trap '' HUP),
+# PANE_AFTER after the program (e.g. a prompt of its own), before the status
+# is written.
 # The program's pid lands in $BASE/program.pid, the terminal's settings before
 # and after in $BASE/stty.before and stty.after, and its exit status in
 # $BASE/status, last; the pane stays open afterwards so the final screen can
@@ -53,7 +55,7 @@ start_pane() {
   script+=" TERM=xterm-256color LANG=$locale LC_ALL=$locale sh -c"
   script+=" 'echo \$\$ >\"\$0\"; o=\$1 e=\$2; shift 2; exec \"\$@\" </dev/null >\"\$o\" 2>\"\$e\"'"
   script+=" $base/program.pid $base/stdout.txt $base/stderr.txt$q; s=\$?;"
-  script+=" stty -g >$base/stty.after; echo \$s >$base/status; exec sleep 600"
+  script+=" stty -g >$base/stty.after; ${PANE_AFTER:-}"$'\n'"echo \$s >$base/status; exec sleep 600"
   rm -f "$BASE"/{status,stdout.txt,stderr.txt,program.pid,shell.pid,stty.before,stty.after}
   tmx start-server \; set-option -g status off \; \
     new-session -d -x "${PANE_COLUMNS:-80}" -y "${PANE_ROWS:-25}" -s e2e "sh -c $(printf '%q' "$script")"
@@ -225,4 +227,104 @@ expect_terminal_restored() {
     fail "terminal settings changed: $(cat "$BASE/stty.before") -> $(cat "$BASE/stty.after")"
   [[ "$(tmx display-message -p -t e2e '#{cursor_flag}')" == 1 ]] ||
     fail "the cursor is hidden after the run"
+}
+
+signal_status() { echo $((128 + $(kill -l "$1"))); }
+
+# make_long_program: $WORK/LONG.BAS, 1000 lines of 24 keyword codes each:
+# about 128 KB of listing, far more screen output than a terminal buffers, so
+# a stalled terminal stops the program in the middle of its listing; and its
+# listing as it should be in $BASE/LONG.expected.axl.
+make_long_program() {
+  python3 - "$WORK/LONG.BAS" <<'PY'
+import sys
+image, link = bytearray(), 0x0801
+for number in range(10, 10001, 10):
+    body = bytes([0xB2]) * 24
+    link += 5 + len(body)
+    image += link.to_bytes(2, "little") + number.to_bytes(2, "little") + body + b"\0"
+open(sys.argv[1], "wb").write(image + b"\0\0")
+PY
+  python3 "$SOURCE_DIR/examples/tokenise.py" --listing "$WORK/LONG.BAS" "$BASE/LONG.expected.axl"
+}
+
+# expect_complete_writes: the listing is a proper, non-empty prefix of the
+# full one that ends right after a line's text or right after its CR LF.
+expect_complete_writes() {
+  python3 - "$WORK/LONG.axl" "$BASE/LONG.expected.axl" <<'PY' || fail "the listing ends in a cut write"
+import sys
+got, want = (open(p, "rb").read() for p in sys.argv[1:])
+n = len(got)
+ok = 0 < n < len(want) and want.startswith(got)
+ok = ok and (got.endswith(b"\r\n") or want[n:n + 2] == b"\r\n")
+if not ok:
+    print("listing of %d bytes of %d, ending %r" % (n, len(want), got[-20:]), file=sys.stderr)
+sys.exit(0 if ok else 1)
+PY
+}
+
+held() { [[ "$(cut -d' ' -f3 "/proc/$1/stat")" == T ]]; }
+
+# start_blocked_in_listing [ARG...]: starts the program on LONG.BAS (or ARGs)
+# held before it runs, stops the tmux server, then lets the program run until
+# the terminal's buffers are full: it is then blocked in the middle of the
+# listing, in a console operation's write, with the cursor hidden. Its pid is
+# left in $LISTING_PID; the server stays stopped (resume_server).
+LISTING_PID=""
+start_blocked_in_listing() {
+  local prefix=(${PANE_PREFIX[@]+"${PANE_PREFIX[@]}"})
+  PANE_PREFIX=(sh -c 'kill -STOP $$; exec "$@"' sh ${prefix[@]+"${prefix[@]}"})
+  start_pane "${@:-LONG.BAS}"
+  PANE_PREFIX=(${prefix[@]+"${prefix[@]}"})
+  LISTING_PID=$(program_pid)
+  wait_until "the program was not held" held "$LISTING_PID"
+  stop_server
+  kill -CONT "$LISTING_PID"
+  wait_until_still "$WORK/LONG.axl"
+}
+
+# keys_waiting N: at least N typed bytes wait, unread, in the pane's terminal.
+keys_waiting() {
+  python3 - "$(tmx display-message -p -t e2e '#{pane_tty}')" "$1" <<'PY'
+import array, fcntl, os, sys, termios
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY)
+count = array.array("i", [0])
+fcntl.ioctl(fd, termios.FIONREAD, count)
+sys.exit(0 if count[0] >= int(sys.argv[2]) else 1)
+PY
+}
+
+# screen_is FILE: the pane reads exactly as FILE (each row's trailing blanks
+# removed); for wait_until.
+screen_is() {
+  screen >"$BASE/now.screen"
+  cmp -s "$1" "$BASE/now.screen"
+}
+
+# wait_for_screen MESSAGE FILE: waits until the pane reads as FILE; fails
+# with both shown.
+wait_for_screen() {
+  local deadline=$((SECONDS + TIMEOUT_S))
+  until screen_is "$2"; do
+    if ((SECONDS >= deadline)); then
+      diff "$2" "$BASE/now.screen" >&2 || true
+      fail "$1"
+    fi
+    sleep 0.05
+  done
+}
+
+# expect_signal_at_prompt SIG: the program, asked for a name and with DEM
+# typed, gets SIG: it ends by that signal with the terminal put back.
+expect_signal_at_prompt() {
+  local prompt="APPLE ][ BASIC file to translate: ?"
+  start_pane
+  wait_for_typing 4 "$prompt"
+  send_keys -l DEM
+  wait_for_row 4 "$prompt DEM"
+  kill -s "$1" "$(program_pid)"
+  expect_status "$(signal_status "$1")"
+  expect_terminal_restored
+  expect_quiet
+  stop_pane
 }

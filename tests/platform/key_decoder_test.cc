@@ -49,6 +49,27 @@ std::vector<Key> decode(KeyDecoder& decoder, const Case& c) {
   return keys;
 }
 
+// Bytes typed before the program took the terminal had CR turned into LF by the shell's
+// settings; the bytes after them did not.
+TEST(KeyDecoder, TypedAheadLineFeedIsEnter) {
+  const struct {
+    const char* name;
+    std::size_t typed_ahead;
+    std::string bytes;
+    std::vector<Key> keys;
+  } cases[] = {
+      {"LF typed ahead is Enter", 4, "AB\nC", {ch('A'), ch('B'), kEnter, ch('C')}},
+      {"LF after them stays 10", 2, "AB\n\r", {ch('A'), ch('B'), ch('\n'), kEnter}},
+      {"after a sequence too", 4, "\x1b[D\n", {kLeft, kEnter}},
+      {"nothing typed ahead", 0, "\n", {ch('\n')}},
+  };
+  for (const auto& c : cases) {
+    KeyDecoder decoder;
+    decoder.expect_typed_ahead(c.typed_ahead);
+    EXPECT_EQ(c.keys, decode(decoder, Case{c.name, c.bytes, false, "", {}})) << c.name;
+  }
+}
+
 TEST(KeyDecoder, TerminalBytesToKeys) {
   using namespace std::string_literals;
   const Case cases[] = {

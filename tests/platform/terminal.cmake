@@ -1,6 +1,8 @@
 # The pure terminal code: tables of bytes, keys and frames.
 verdanix_test(terminal_code_test glyphs_test.cc key_decoder_test.cc terminal_renderer_test.cc
   LINK verdanix_platform_terminal)
+# The headless display under the real console: which line ended the run.
+verdanix_test(headless_test headless_test.cc LINK verdanix_platform_terminal verdanix_console)
 
 # The POSIX terminal, keyboard, signal backstop, clock and command line, on real
 # pseudo-terminals.

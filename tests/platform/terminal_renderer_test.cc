@@ -121,7 +121,7 @@ TEST(TerminalRenderer, AfterInvalidateDrawsTheWholeFrameAgain) {
   frame.changed_rows = 0;
   renderer.invalidate();
   EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;1HAB", renderer.render(frame));
-  renderer.resize(TerminalSize{25, 40});
+  renderer.invalidate(TerminalSize{25, 40});
   put(frame, 2, 41, "hidden");
   EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;1HAB", renderer.render(frame));
 }
@@ -143,6 +143,54 @@ TEST(TerminalRenderer, GiveBackShowsTheCursorAtTheFrameCursor) {
   renderer.render(done);
   EXPECT_EQ("\x1b[?25h\x1b[0m", renderer.give_back(done));
   EXPECT_TRUE(renderer.cursor_shown());
+}
+
+// Where the shell's prompt may follow: never over a drawn cell.
+TEST(TerminalRenderer, GiveBackLeavesTheCursorWhereTheShellsPromptMayFollow) {
+  const struct {
+    const char* name;
+    TerminalSize size;
+    int row, column;       // the console cursor at the end
+    std::string expected;  // after the frame is drawn
+  } cases[] = {
+      {"failure report: the next row", {25, 80}, 6, 25, "\x1b[7;1H\x1b[?25h\x1b[0m"},
+      {"report on row 24: row 25 is there", {25, 80}, 24, 25, "\x1b[25;1H\x1b[?25h\x1b[0m"},
+      {"report on the last row: scrolled",
+       {24, 80},
+       24,
+       25,
+       "\x1b[24;1H\x1b[?25h\x1b"
+       "D\x1b[0m"},
+      {"line ended below a short terminal",
+       {20, 80},
+       24,
+       1,
+       "\x1b[20;1H\x1b[?25h\x1b"
+       "D\x1b[0m"},
+      {"report below a short terminal",
+       {20, 60},
+       22,
+       25,
+       "\x1b[20;1H\x1b[?25h\x1b"
+       "D\x1b[0m"},
+      {"row 25 in a taller terminal", {30, 80}, 25, 9, "\x1b[25;1H\x1b[?25h\x1b[26;1H\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    TerminalRenderer renderer = started(c.size);
+    const ScreenFrame last = at_cursor(ScreenFrame{}, c.row, c.column);
+    EXPECT_EQ(c.expected, renderer.give_back(last)) << c.name;
+  }
+}
+
+TEST(TerminalRenderer, InvalidateDrawsEverythingAgainAtTheNewSize) {
+  TerminalRenderer renderer = started();
+  const ScreenFrame frame = at_cursor(frame_with(2, 58, "ABCDEF"), 3, 1);
+  renderer.render(frame);
+  EXPECT_EQ("", renderer.render(frame));
+  renderer.invalidate({20, 60});
+  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;58HABC\x1b[3;1H", renderer.render(frame));
+  renderer.invalidate({25, 80});
+  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;58HABCDEF\x1b[3;1H", renderer.render(frame));
 }
 
 TEST(TerminalRenderer, DrawsOnlyTheCellsTheTerminalHas) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/command_line.h"
+#include "platform/headless.h"
 
 namespace verdanix {
 
@@ -21,10 +22,33 @@ class PosixCommandLine final : public CommandLine {
   std::string text_;
 };
 
+/// Writes every byte to the descriptor, again after an interruption; stops at an error.
+void write_fully(int fd, std::string_view bytes);
+
+/// Standard output (descriptor 1), written straight with write(2).
+class PosixStandardOutput final : public StandardOutput {
+ public:
+  void write(std::string_view text) override { write_fully(1, text); }
+};
+
 /// Ends the process: the terminal is put back first (modes and cursor), then exit(3).
+/// Headless, a status other than 0 first writes the ending line to standard error.
 class PosixExit final : public ProcessExit {
  public:
+  /// From now on the run is headless, shown on this display with these glyphs.
+  void report_headless(const HeadlessDisplay* display, GlyphSet glyphs) {
+    headless_ = display;
+    glyphs_ = glyphs;
+  }
   [[noreturn]] void exit(int status) override;
+
+ private:
+  const HeadlessDisplay* headless_ = nullptr;
+  GlyphSet glyphs_ = GlyphSet::ascii;
 };
+
+/// Opens every closed standard descriptor (0, 1, 2) on /dev/null, so no file the program
+/// opens later can become one of them.
+void open_closed_standard_streams();
 
 }  // namespace verdanix

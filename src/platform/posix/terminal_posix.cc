@@ -55,18 +55,35 @@ PosixTerminal::PosixTerminal(int fd, GlyphSet glyphs, TerminalSize size)
     : fd_(fd), width_(screen_width_for(size.columns)), renderer_(glyphs, size) {}
 
 PosixTerminal::~PosixTerminal() {
-  if (!renderer_.cursor_shown()) {
-    restore_terminal();  // the display was never given back
-  }
+  restore_terminal();  // whatever is still pending: the display was never given back
   close(fd_);
 }
 
 void PosixTerminal::show(const ScreenFrame& frame) {
+  catch_up();
+  if (frame.cursor_visible) {
+    reply_frame_ = frame;  // only a reply's frames: the listing's cost no copy
+  }
   send(renderer_.render(frame));
 }
 
 void PosixTerminal::give_back(const ScreenFrame& frame) {
+  catch_up();
   send(renderer_.give_back(frame));
+}
+
+void PosixTerminal::redraw_if_asked() {
+  if (take_redraw_request()) {
+    renderer_.invalidate(size_of(fd_));
+    send(renderer_.render(reply_frame_));
+  }
+}
+
+// The model's width stays; only the rows and columns shown follow the terminal.
+void PosixTerminal::catch_up() {
+  if (take_redraw_request()) {
+    renderer_.invalidate(size_of(fd_));
+  }
 }
 
 void PosixTerminal::start_tone() {

@@ -27,8 +27,12 @@ class PosixTerminal final : public Display, public Speaker {
 
   int width() const override { return width_; }
   /// Sends what changed in one write; a terminal that has gone away is not written to again.
+  /// After a resume or a resize the whole frame is drawn again, at the terminal's new size.
   void show(const ScreenFrame& frame) override;
   void give_back(const ScreenFrame& frame) override;
+  /// Draws the last frame shown with the cursor visible (a reply being typed) again when a
+  /// resume or a resize asked for it: the keyboard calls this while it waits for a key.
+  void redraw_if_asked();
 
   bool audible() const override { return true; }
   /// Rings the terminal's bell; the console times the pause.
@@ -37,12 +41,14 @@ class PosixTerminal final : public Display, public Speaker {
 
  private:
   PosixTerminal(int fd, GlyphSet glyphs, TerminalSize size);
+  void catch_up();
   void send(std::string_view bytes);
 
   int fd_;
   int width_;
   TerminalRenderer renderer_;
-  bool gone_ = false;  ///< a write failed: the terminal is gone
+  ScreenFrame reply_frame_;  ///< the last frame shown while a reply is typed
+  bool gone_ = false;        ///< a write failed: the terminal is gone
 };
 
 /// True when the user's locale (LANG, LC_ALL, LC_CTYPE) uses UTF-8. Leaves the process's

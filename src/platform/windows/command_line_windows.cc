@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <new>
 
 #include "platform/windows/console_windows.h"
 #include "platform/windows/text_windows.h"
@@ -26,8 +27,36 @@ WindowsCommandLine::WindowsCommandLine() {
   }
 }
 
+namespace {
+
+void write_handle(DWORD which, std::string_view bytes) {
+  const HANDLE handle = GetStdHandle(which);
+  while (handle != nullptr && handle != INVALID_HANDLE_VALUE && !bytes.empty()) {
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        written == 0) {
+      return;
+    }
+    bytes.remove_prefix(written);
+  }
+}
+
+}  // namespace
+
+void WindowsStandardOutput::write(std::string_view text) {
+  write_handle(STD_OUTPUT_HANDLE, text);
+}
+
 void WindowsExit::exit(int status) {
   restore_console();
+  if (headless_ != nullptr && status != 0) {
+    try {
+      // ASCII only: standard error may be a file or a console of any code page.
+      write_handle(STD_ERROR_HANDLE, headless_report(*headless_, GlyphSet::ascii));
+    } catch (const std::bad_alloc&) {
+      // no memory for the line: the status still tells
+    }
+  }
   std::exit(status);
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/command_line.h"
+#include "platform/headless.h"
 
 namespace verdanix {
 
@@ -23,10 +24,22 @@ class WindowsCommandLine final : public CommandLine {
   std::string text_;
 };
 
+/// Standard output, written straight with WriteFile.
+class WindowsStandardOutput final : public StandardOutput {
+ public:
+  void write(std::string_view text) override;
+};
+
 /// Ends the process: the console is put back first (modes and cursor), then exit(3).
+/// Headless, a status other than 0 first writes the ending line to standard error.
 class WindowsExit final : public ProcessExit {
  public:
+  /// From now on the run is headless, shown on this display.
+  void report_headless(const HeadlessDisplay* display) { headless_ = display; }
   [[noreturn]] void exit(int status) override;
+
+ private:
+  const HeadlessDisplay* headless_ = nullptr;
 };
 
 }  // namespace verdanix

@@ -11,10 +11,34 @@
 namespace verdanix {
 namespace {
 
-// The console when the process has one, headless parts otherwise.
+// The console when the process has one, headless parts otherwise; opened at the first use
+// of the screen, so that --help never touches the console.
 class WindowsPlatform final : public Platform {
  public:
-  WindowsPlatform() : console_(WindowsConsole::open_active()) {
+  Display& display() override {
+    open_screen();
+    return *display_;
+  }
+  Keyboard& keyboard() override {
+    open_screen();
+    return *keyboard_;
+  }
+  Speaker& speaker() override {
+    open_screen();
+    return *speaker_;
+  }
+  Clock& clock() override { return clock_; }
+  FileSystem& file_system() override { return file_system_; }
+  CommandLine& command_line() override { return command_line_; }
+  ProcessExit& process() override { return exit_; }
+  StandardOutput& standard_output() override { return standard_output_; }
+
+ private:
+  void open_screen() {
+    if (keyboard_) {
+      return;
+    }
+    console_ = WindowsConsole::open_active();
     std::unique_ptr<WindowsKeyboard> console_keyboard =
         console_ ? WindowsKeyboard::open_console() : nullptr;
     if (console_ && console_keyboard) {
@@ -24,18 +48,10 @@ class WindowsPlatform final : public Platform {
     } else {
       console_.reset();
       keyboard_ = std::make_unique<HeadlessKeyboard>();
+      exit_.report_headless(&headless_display_);
     }
   }
 
-  Display& display() override { return *display_; }
-  Keyboard& keyboard() override { return *keyboard_; }
-  Speaker& speaker() override { return *speaker_; }
-  Clock& clock() override { return clock_; }
-  FileSystem& file_system() override { return file_system_; }
-  CommandLine& command_line() override { return command_line_; }
-  ProcessExit& process() override { return exit_; }
-
- private:
   std::unique_ptr<WindowsConsole> console_;
   HeadlessDisplay headless_display_;
   SilentSpeaker silent_speaker_;
@@ -47,6 +63,7 @@ class WindowsPlatform final : public Platform {
   WindowsFileSystem file_system_;
   WindowsCommandLine command_line_;
   WindowsExit exit_;
+  WindowsStandardOutput standard_output_;
 };
 
 }  // namespace

@@ -2,7 +2,8 @@
 # verdanix.exe in a real 80x25 terminal under Wine, whose console draws the screen buffer
 # there: the bundled example named on the command line (final screen, cursor, listing
 # byte for byte, exit status, quiet output), then the name typed at the prompt with
-# Backspace and Left arrow on the way. (Esc is left to the key event tests: Wine's console
+# Backspace and Left arrow on the way, and with no console --version and the line
+# a failed run writes to standard error. (Esc is left to the key event tests: Wine's console
 # on a terminal holds a lone ESC byte as the start of a sequence and sends no key for it.)
 # Usage: demo_under_wine.sh VERDANIX_EXE SOURCE_DIR [WINE]
 VERDANIX=$(realpath "$1") SOURCE_DIR=$(realpath "$2") WINE=${3:-/usr/lib/wine/wine64}
@@ -57,3 +58,17 @@ expect_cursor 14 1
 expect_same_file "$WORK/DEMO.axl" "$SOURCE_DIR/examples/DEMO.expected.axl"
 expect_program_quiet
 echo "ok: name typed at the prompt under Wine"
+
+# No console at all (a new session, streams redirected): --version answers on
+# standard output, and a failed run says why in one line on standard error.
+stop_pane
+(cd "$WORK" && timeout 120 setsid -w "$WINE" "$VERDANIX" --version </dev/null >"$BASE/out.txt" 2>/dev/null) ||
+  fail "--version failed"
+[[ "$(cat "$BASE/out.txt")" == "verdanix $(sed -n 's/^project(verdanix VERSION \([0-9]*\.[0-9]*\) .*/\1.0/p' "$SOURCE_DIR/CMakeLists.txt")" ]] ||
+  { cat -A "$BASE/out.txt" >&2; fail "--version wrote something else"; }
+status=0
+(cd "$WORK" && timeout 120 setsid -w "$WINE" "$VERDANIX" NOPE.BAS </dev/null >"$BASE/out.txt" 2>"$BASE/err.txt") ||
+  status=$?
+[[ $status -eq 1 && "$(cat "$BASE/err.txt")" == "verdanix: NOPE.BAS not found" ]] ||
+  { cat -A "$BASE/err.txt" >&2; fail "headless not found: status $status"; }
+echo "ok: --version and the headless line under Wine"
