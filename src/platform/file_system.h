@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
+
 namespace verdanix {
 
 /// Outcome of a file-system call: kFsOk, or the failure number of the refusal
@@ -59,6 +61,19 @@ class FileSystem {
   /// also when it refused the rest.
   virtual FsStatus write(Handle handle, const std::uint8_t* bytes, std::size_t size,
                          std::size_t& accepted) = 0;
+  /// One read of up to `size` bytes at `offset` from the file's start, leaving the
+  /// position of read() alone; fewer (down to 0) at the end. Refused (75) where a platform
+  /// has no positioned read.
+  virtual FsStatus read_at(Handle /*handle*/, std::uint64_t /*offset*/, std::uint8_t* /*buffer*/,
+                           std::size_t /*size*/, std::size_t& received) {
+    received = 0;
+    return failure::kAccessDenied;
+  }
+  /// The length of the open file in bytes; refused (75) where a platform cannot tell.
+  virtual FsStatus size(Handle /*handle*/, std::uint64_t& bytes) {
+    bytes = 0;
+    return failure::kAccessDenied;
+  }
   virtual FsStatus close(Handle handle) = 0;
   virtual FsStatus identity(Handle handle, FileIdentity& identity) = 0;
   virtual FsStatus identity(const std::string& path, FileIdentity& identity) = 0;

@@ -15,7 +15,10 @@ constexpr int kMissingByte = -1;
 }  // namespace
 
 LineDecoder::LineDecoder(const KeywordTable& keywords, const ProgramImage& image)
-    : image_(image.view()), scratch_(new char[ByteText::kMaxLength + kPieceRoom]) {
+    : LineDecoder(keywords, image.view()) {}
+
+LineDecoder::LineDecoder(const KeywordTable& keywords, std::string_view image)
+    : image_(image), scratch_(new char[ByteText::kMaxLength + kPieceRoom]) {
   // One lookup per statement byte: dropped bytes add nothing, shown bytes themselves,
   // keyword codes their text. Byte 0 ends the line and is never looked up.
   for (int value = kFirstShownByte; value < kFirstKeywordCode; ++value) {

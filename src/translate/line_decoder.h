@@ -22,6 +22,8 @@ class LineDecoder {
  public:
   /// Decodes `image` in place; the image must outlive the decoder.
   LineDecoder(const KeywordTable& keywords, const ProgramImage& image);
+  /// The same over bytes of any length (a whole program taken from a disk image).
+  LineDecoder(const KeywordTable& keywords, std::string_view image);
 
   /// Fills `line` with the next listing line and returns true, or returns false once the
   /// image is exhausted (its end, or the zero link) and from then on. Failure 15 when a
