@@ -26,7 +26,9 @@ std::string escaped(char byte) {
 }
 
 bool is_device_name(std::string_view name) {
-  const std::string stem = fold_case(name.substr(0, name.find('.')));
+  // The system ignores blanks after a device name too ("NUL .BAS").
+  std::string stem = fold_case(name.substr(0, name.find('.')));
+  stem.erase(stem.find_last_not_of(' ') + 1);
   for (std::string_view device : kDeviceNames) {
     if (stem == fold_case(device)) {
       return true;
