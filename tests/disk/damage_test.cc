@@ -81,26 +81,24 @@ Bytes file_cut_short() {
   return writer.image();
 }
 
-Bytes index_block_outside() {
+// F1, F2 and F3 on ProDOS, F2 kept as `storage` with the first pointer of its key block
+// replaced by `pointer`.
+Bytes prodos_with_bad_pointer(ProdosWriter::Storage storage, std::uint32_t pointer) {
   ProdosWriter writer("DAMAGED", 280);
   writer.add_file("F1", 0xFC, small_program(1));
-  const std::uint32_t index =
-      writer.add_file("F2", 0xFC, small_program(2), ProdosWriter::Storage::sapling);
+  const std::uint32_t key = writer.add_file("F2", 0xFC, small_program(2), storage);
   writer.add_file("F3", 0xFC, small_program(3));
-  writer.block(index)[0] = 0xFF;
-  writer.block(index)[256] = 0xFF;
+  writer.block(key)[0] = static_cast<std::uint8_t>(pointer & 0xFF);
+  writer.block(key)[256] = static_cast<std::uint8_t>(pointer >> 8);
   return writer.image();
 }
 
+Bytes index_block_outside() {
+  return prodos_with_bad_pointer(ProdosWriter::Storage::sapling, 0xFFFF);
+}
+
 Bytes master_index_outside() {
-  ProdosWriter writer("DAMAGED", 280);
-  writer.add_file("F1", 0xFC, small_program(1));
-  const std::uint32_t master =
-      writer.add_file("F2", 0xFC, small_program(2), ProdosWriter::Storage::tree);
-  writer.add_file("F3", 0xFC, small_program(3));
-  writer.block(master)[0] = 0x20;
-  writer.block(master)[256] = 0x03;
-  return writer.image();
+  return prodos_with_bad_pointer(ProdosWriter::Storage::tree, 800);
 }
 
 Bytes directory_loop() {
