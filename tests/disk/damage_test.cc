@@ -183,6 +183,11 @@ const DamageCase kDamage[] = {
      {}},
 };
 
+// Test names show the label, not the bytes.
+void PrintTo(const DamageCase& value, std::ostream* out) {
+  *out << value.label;
+}
+
 class Damage : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(Damage, IsReportedAndTheRestIsStillExtracted) {

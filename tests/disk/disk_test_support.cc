@@ -78,10 +78,6 @@ DiskRun run_disk(const std::vector<std::string>& arguments) {
   return run;
 }
 
-Bytes demo_program() {
-  return read_file(VERDANIX_SOURCE_DIR "/examples/DEMO.BAS");
-}
-
 Bytes verdanix_listing(const Bytes& program) {
   // verdanix reads at most 32,750 bytes and writes each line with CR LF.
   const KeywordTable keywords;

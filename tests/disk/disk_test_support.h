@@ -39,9 +39,6 @@ inline bool contains(const std::string& text, const std::string& piece) {
   return text.find(piece) != std::string::npos;
 }
 
-/// The bundled example program.
-Bytes demo_program();
-
 /// What verdanix writes to its listing file for this program image.
 Bytes verdanix_listing(const Bytes& program);
 
