@@ -35,15 +35,16 @@ class CountingFiles final : public FileSystem {
     }
     return kFsOk;
   }
-  FsStatus open_existing(const std::string&, Access, Handle& handle) override {
+  FsStatus open_for_reading(const std::string&, Handle& handle) override {
     handle = kInputHandle;
     return kFsOk;
   }
-  FsStatus create_or_truncate(const std::string&, Handle& handle) override {
+  FsStatus open_for_replacing(const std::string&, const FileIdentity&, Handle& handle) override {
     listing_made_ = true;
     handle = kListingHandle;
     return kFsOk;
   }
+  FsStatus cut_to_empty(Handle) override { return kFsOk; }
   FsStatus read(Handle, std::uint8_t* buffer, std::size_t size, std::size_t& received) override;
   FsStatus write(Handle, const std::uint8_t*, std::size_t size, std::size_t& accepted) override;
   FsStatus close(Handle) override { return kFsOk; }
@@ -51,15 +52,8 @@ class CountingFiles final : public FileSystem {
     identity = FileIdentity{1, static_cast<std::uint64_t>(handle)};
     return kFsOk;
   }
-  FsStatus identity(const std::string& path, FileIdentity& identity) override {
-    return path == kInputName ? identity_of_input(identity) : failure::kPathNotFound;
-  }
 
  private:
-  FsStatus identity_of_input(FileIdentity& identity) {
-    return this->identity(kInputHandle, identity);
-  }
-
   const std::string& image_;
   RunFigures& figures_;
   bool listing_made_ = false;

@@ -87,16 +87,38 @@ def match_keyword(text, start):
     return None, 0
 
 
+class SourceError(Exception):
+    """A fault in the program's source text, told with its row number."""
+
+
+def source_rows(source):
+    """(row number, text) of each non-blank row; a CR LF also ends a row."""
+    for number, row in enumerate(source.split("\n"), start=1):
+        if row.endswith("\r"):
+            row = row[:-1]
+        if "\r" in row:
+            raise SourceError("row %d: a CR inside the line" % number)
+        if row.strip():
+            yield number, row
+
+
 def tokenise_program(source):
     """The program image of a source text with one numbered line per row."""
     image, address = bytearray(), LOAD_ADDRESS
-    for row in source.splitlines():
-        if not row.strip():
-            continue
+    for row_number, row in source_rows(source):
         digits = len(row) - len(row.lstrip("0123456789"))
+        if digits == 0:
+            raise SourceError("row %d: no line number" % row_number)
         number = int(row[:digits])
-        body = tokenise_statements(row[digits:].lstrip(" "))
+        if number > 0xFFFF:
+            raise SourceError("row %d: line number %d is above 65535" % (row_number, number))
+        try:
+            body = tokenise_statements(row[digits:].lstrip(" "))
+        except UnicodeEncodeError:
+            raise SourceError("row %d: a character that is not ASCII" % row_number) from None
         address += 2 + 2 + len(body) + 1
+        if address > 0xFFFF:
+            raise SourceError("row %d: the program is too large for its addresses" % row_number)
         image += address.to_bytes(2, "little") + number.to_bytes(2, "little")
         image += body + b"\0"
     return bytes(image + b"\0\0")
@@ -125,17 +147,24 @@ def decode_listing(image):
 
 
 def main(argv):
-    if len(argv) == 3 and argv[0] == "--listing":
-        with open(argv[1], "rb") as f:
-            data = decode_listing(f.read())
-    elif len(argv) == 2 and not argv[0].startswith("-"):
-        with open(argv[0], encoding="ascii") as f:
-            data = tokenise_program(f.read())
-    else:
-        sys.stderr.write(__doc__)
-        return 2
-    with open(argv[-1], "wb") as f:
-        f.write(data)
+    try:
+        if len(argv) == 3 and argv[0] == "--listing":
+            with open(argv[1], "rb") as f:
+                data = decode_listing(f.read())
+        elif len(argv) == 2 and not argv[0].startswith("-"):
+            with open(argv[0], encoding="ascii", newline="") as f:
+                data = tokenise_program(f.read())
+        else:
+            sys.stderr.write(__doc__)
+            return 2
+        with open(argv[-1], "wb") as f:
+            f.write(data)
+    except SourceError as error:
+        sys.stderr.write("tokenise.py: %s: %s\n" % (argv[0], error))
+        return 1
+    except (OSError, UnicodeDecodeError) as error:
+        sys.stderr.write("tokenise.py: %s\n" % error)
+        return 1
     return 0
 
 

@@ -62,13 +62,17 @@ void check_listing_name(std::string_view name) {
     const std::string listing = derive_listing_name(ByteText(name)).bytes();
     require(listing.size() >= 4 && listing.ends_with(".axl"));
     const std::string_view stem = std::string_view(listing).substr(0, listing.size() - 4);
-    require(stem.find('.') == std::string_view::npos);
+    const std::size_t separator = name.find_last_of("/\\");
+    const std::size_t last_start = separator == std::string_view::npos ? 0 : separator + 1;
+    // The stem keeps the whole directory part and the last component up to its first ".".
+    require(stem.size() >= last_start);
+    require(stem.substr(last_start).find('.') == std::string_view::npos);
     require(name.substr(0, stem.size()) == stem);
     require(stem.size() == name.size() || name[stem.size()] == '.');
   } catch (const Failure& failure) {
     // Only a name so long that ".axl" does not fit behind its stem.
     require(failure.number == failure::kTooLong && failure.place == place::kListingName);
-    require(name.find('.') == std::string_view::npos || name.find('.') + 4 > ByteText::kMaxLength);
+    require(listing_stem(name).size() + 4 > ByteText::kMaxLength);
   }
 }
 

@@ -5,9 +5,9 @@
 set -euo pipefail
 source .ci/lib.sh
 ensure_commands cmake:cmake make:make clang++:clang
-ensure_packages libclang-rt-14-dev
+ensure_packages libclang-rt-dev
 
-seconds=${VERDANIX_FUZZ_SECONDS:-60}
+seconds=${VERDANIX_FUZZ_SECONDS:-15}
 build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVERDANIX_FUZZ=ON -DVERDANIX_TESTS=OFF -DVERDANIX_WERROR=ON

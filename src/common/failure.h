@@ -18,7 +18,6 @@ inline constexpr int kAsk = 42;
 inline constexpr int kListingName = 50;
 inline constexpr int kExists = 60;
 inline constexpr int kOpenInput = 70;
-inline constexpr int kSameFile = 71;
 inline constexpr int kOpenOutput = 72;
 inline constexpr int kReadInput = 80;
 inline constexpr int kDecodeLine = 100;

@@ -122,58 +122,45 @@ bool FileStore::exists(const ByteText& name) {
 void FileStore::open_input(const ByteText& name) {
   check_open_name(name.view(), file_system_.has_drives(), place::kOpenInput);
   const std::string path = resolve_path(name.view(), place::kOpenInput);
-  // The widest access first, as the PC asks; a read-only input still opens.
-  FsStatus status = kFsOk;
-  for (Access access : {Access::read_write, Access::write_only, Access::read_only}) {
-    FileSystem::Handle handle = -1;
-    status = file_system_.open_existing(path, access, handle);
-    if (status == kFsOk) {
-      open_files_.push_back(OpenFile{kInputFile, handle, access, 0, false});
-      return;
-    }
-  }
-  fail(status, place::kOpenInput);
+  FileSystem::Handle handle = -1;
+  check(file_system_.open_for_reading(path, handle), place::kOpenInput);
+  open_files_.push_back(OpenFile{kInputFile, handle, Access::read_only, 0, false, false});
 }
 
-void FileStore::refuse_input_itself(const std::string& path) {
-  auto input = std::find_if(open_files_.begin(), open_files_.end(),
-                            [](const OpenFile& file) { return file.file_number == kInputFile; });
-  if (input == open_files_.end()) {
-    return;
+FileIdentity FileStore::input_identity() {
+  FileIdentity identity;  // names no file while no input is open
+  if (const OpenFile* input = find_open(kInputFile)) {
+    check(file_system_.identity(input->handle, identity), place::kOpenOutput);
   }
-  FileIdentity input_identity;
-  check(file_system_.identity(input->handle, input_identity), place::kSameFile);
-  FileIdentity path_identity;
-  const FsStatus status = file_system_.identity(path, path_identity);
-  if (status == failure::kPathNotFound) {  // nothing there yet, so not the input
-    return;
-  }
-  check(status, place::kSameFile);
-  if (path_identity == input_identity) {
-    fail(failure::kAccessDenied, place::kSameFile);
-  }
+  return identity;
 }
 
 void FileStore::open_output(const ByteText& name) {
   check_open_name(name.view(), file_system_.has_drives(), place::kOpenOutput);
   const std::string path = resolve_path(name.view(), place::kOpenOutput);
-  refuse_input_itself(path);
-  // Only a regular file may be replaced, and never a read-only one, whatever the system
-  // would allow.
-  EntryInfo info;
-  check(file_system_.inspect(path, info), place::kOpenOutput);
-  if (info.kind != EntryKind::missing && (info.kind != EntryKind::regular || info.read_only)) {
-    fail(failure::kAccessDenied, place::kOpenOutput);
-  }
+  const FileIdentity input = input_identity();
   FileSystem::Handle handle = -1;
-  check(file_system_.create_or_truncate(path, handle), place::kOpenOutput);
-  open_files_.push_back(OpenFile{kListingFile, handle, Access::write_only, 0, false});
+  check(file_system_.open_for_replacing(path, input, handle), place::kOpenOutput);
+  open_files_.push_back(OpenFile{kListingFile, handle, Access::write_only, 0, false, true});
+}
+
+void FileStore::cut_waiting_listing() {
+  OpenFile* listing = find_open(kListingFile);
+  if (listing != nullptr && listing->awaiting_cut) {
+    check(file_system_.cut_to_empty(listing->handle), place::kOpenOutput);
+    listing->awaiting_cut = false;
+  }
+}
+
+FileStore::OpenFile* FileStore::find_open(int file_number) {
+  auto file = std::find_if(open_files_.begin(), open_files_.end(),
+                           [&](const OpenFile& open) { return open.file_number == file_number; });
+  return file == open_files_.end() ? nullptr : &*file;
 }
 
 FileStore::OpenFile& FileStore::open_file(int file_number, int where) {
-  auto file = std::find_if(open_files_.begin(), open_files_.end(),
-                           [&](const OpenFile& open) { return open.file_number == file_number; });
-  if (file == open_files_.end()) {
+  OpenFile* file = find_open(file_number);
+  if (file == nullptr) {
     fail(failure::kMisuse, where);
   }
   return *file;
@@ -199,6 +186,7 @@ ByteText FileStore::read_input(std::size_t limit) {
   buffer.resize(received);
   input.position += static_cast<std::uint32_t>(received);
   input.end_of_file = received < limit;
+  cut_waiting_listing();  // only now: a failed read leaves the old listing as it was
   return ByteText(buffer);
 }
 
@@ -215,6 +203,7 @@ void FileStore::write_piece(OpenFile& file, std::string_view bytes, int where) {
 
 void FileStore::write_line(const ByteText& text) {
   OpenFile& listing = open_file(kListingFile, place::kWriteText);
+  cut_waiting_listing();  // never a line over the old listing's bytes
   // An empty line is only its line end: a write of no bytes would tell nothing.
   if (!text.empty()) {
     write_piece(listing, text.view(), place::kWriteText);

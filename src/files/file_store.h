@@ -23,14 +23,17 @@ class FileStore {
   /// True when an ordinary file matches the name (wildcards allowed, case ignored);
   /// false when none does; Failure for any other refusal (76 missing directory, ...).
   bool exists(const ByteText& name);
-  /// Opens file 1, the input, for reading from its start; never creates it.
+  /// Opens file 1, the input, for reading only from its start; never creates it.
   void open_input(const ByteText& name);
-  /// Opens file 2, the listing, created or cut to length 0. Failure 75 when the name
-  /// leads to the open input itself, before anything is opened for writing.
+  /// Opens file 2, the listing, created when missing and locked; an existing one is cut to
+  /// length 0 only once the input has been read. Failure 75, with nothing changed, when the
+  /// name leads to the open input itself or to a file that may not be replaced.
   void open_output(const ByteText& name);
-  /// One read of up to `limit` bytes (at most 32,750) from the input's position.
+  /// One read of up to `limit` bytes (at most 32,750) from the input's position; then the
+  /// listing, when open, is cut to length 0.
   ByteText read_input(std::size_t limit);
   /// The text as it is, then CR LF: two writes, nothing buffered. Failure 61 on a short one.
+  /// A listing not yet cut is cut first.
   void write_line(const ByteText& text);
   /// Closes every open file, most recently opened first; a refused close is a Failure.
   void close_all();
@@ -44,6 +47,7 @@ class FileStore {
     Access access;
     std::uint32_t position;
     bool end_of_file;
+    bool awaiting_cut;  ///< the listing's old bytes are still there
   };
 
   /// Throws the status as a Failure at the place unless it is kFsOk.
@@ -58,8 +62,11 @@ class FileStore {
   std::string resolve_path(std::string_view name, int where);
   bool any_file_matches(const std::string& directory, const std::string& pattern);
   bool is_ordinary_file(const std::string& directory, const std::string& entry);
-  /// Failure 75 when the path is the open input itself.
-  void refuse_input_itself(const std::string& path);
+  /// The open input's identity, which the listing must never be; none without an input.
+  FileIdentity input_identity();
+  /// Cuts the listing to length 0 unless that was done already.
+  void cut_waiting_listing();
+  OpenFile* find_open(int file_number);
   OpenFile& open_file(int file_number, int where);
   void write_piece(OpenFile& file, std::string_view bytes, int where);
 

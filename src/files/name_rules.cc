@@ -89,6 +89,13 @@ PlacedName place_name(std::string_view name, bool drives) {
   return placed;
 }
 
+std::string_view listing_stem(std::string_view input_name) {
+  // A drive prefix ("C:") holds no ".", so it needs no place of its own here.
+  const std::size_t last_separator = input_name.find_last_of("/\\");
+  const std::size_t last_start = last_separator == std::string_view::npos ? 0 : last_separator + 1;
+  return input_name.substr(0, input_name.find('.', last_start));
+}
+
 bool has_wildcard(std::string_view text) {
   return text.find_first_of("*?") != std::string_view::npos;
 }

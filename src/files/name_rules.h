@@ -36,6 +36,10 @@ bool has_drive_prefix(std::string_view name);
 /// Cuts the name as split_name does; with `drives`, a drive prefix is taken off first and
 /// the parts start on that drive.
 PlacedName place_name(std::string_view name, bool drives);
+/// The part of an input name its listing name keeps: everything up to the first "." of the
+/// last component, so that the listing lands beside the input ("./DEMO.BAS" keeps "./DEMO",
+/// "old.disk/PROG.BAS" keeps "old.disk/PROG").
+std::string_view listing_stem(std::string_view input_name);
 /// True when the text holds "*" or "?".
 bool has_wildcard(std::string_view text);
 /// True when the name holds a NUL byte, so it names no file.

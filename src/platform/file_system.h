@@ -29,11 +29,13 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-enum class Access { read_write, write_only, read_only };
+enum class Access { write_only, read_only };
 
 /// The machine's file system, reached with names the platform understands ("/" between
-/// directories). Abstract so tests can refuse any call on demand; the real one is thin and
-/// takes no decision of the file services' own.
+/// directories; never a NUL byte, which the file services refuse first). The two opens carry the
+/// whole policy on which files may be read and replaced, decided on the opened file itself, so that
+/// nothing can swap the name between a check and its use; the other calls are thin. Abstract so
+/// tests can refuse any call on demand.
 class FileSystem {
  public:
   using Handle = int;
@@ -49,11 +51,20 @@ class FileSystem {
   virtual FsStatus list_directory(const std::string& path, std::vector<std::string>& names) = 0;
   /// What the path leads to; a missing or dangling name is kind missing with kFsOk.
   virtual FsStatus inspect(const std::string& path, EntryInfo& info) = 0;
-  /// Opens an existing regular file; anything else is refused (75). Write access to a
-  /// read-only file is refused (75) even where the system would allow it.
-  virtual FsStatus open_existing(const std::string& path, Access access, Handle& handle) = 0;
-  /// Opens for writing only, creating the file when missing and cutting it to length 0.
-  virtual FsStatus create_or_truncate(const std::string& path, Handle& handle) = 0;
+  /// Opens the input for reading only, never creating it: a missing name is 76, anything
+  /// but a regular file 75. No read of it ever waits: one that would is refused (70).
+  virtual FsStatus open_for_reading(const std::string& path, Handle& handle) = 0;
+  /// Opens the listing for writing and locks it against every other run, without cutting
+  /// it. An existing file must be a regular file whose owner may write it and not the file
+  /// `protect` names, or it is refused (75); a missing name is created exclusively, never
+  /// through a symbolic link (a dangling link is 75). Where anyone may write into the
+  /// directory and its sticky bit is set, a link owned neither by the user nor by the
+  /// directory's owner is never followed (75). A file another run holds is refused (70). A
+  /// refusal changes nothing, except that a file the call created stays as an empty file.
+  virtual FsStatus open_for_replacing(const std::string& path, const FileIdentity& protect,
+                                      Handle& handle) = 0;
+  /// Cuts a file opened for replacing to length 0.
+  virtual FsStatus cut_to_empty(Handle handle) = 0;
   /// One read of up to `size` bytes; fewer (down to 0) at the end of the file.
   virtual FsStatus read(Handle handle, std::uint8_t* buffer, std::size_t size,
                         std::size_t& received) = 0;
@@ -76,7 +87,6 @@ class FileSystem {
   }
   virtual FsStatus close(Handle handle) = 0;
   virtual FsStatus identity(Handle handle, FileIdentity& identity) = 0;
-  virtual FsStatus identity(const std::string& path, FileIdentity& identity) = 0;
 };
 
 }  // namespace verdanix

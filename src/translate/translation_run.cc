@@ -3,6 +3,7 @@
 #include <new>
 
 #include "files/failure.h"
+#include "files/name_rules.h"
 #include "translate/keyword_table.h"
 #include "translate/line_decoder.h"
 
@@ -128,8 +129,7 @@ ByteText center_text(const ByteText& text, int width) {
 }
 
 ByteText derive_listing_name(const ByteText& input_name) {
-  const std::string_view name = input_name.view();
-  ByteText listing_name(name.substr(0, name.find('.')));
+  ByteText listing_name(listing_stem(input_name.view()));
   listing_name.append(kListingExtension, place::kListingName);
   return listing_name;
 }

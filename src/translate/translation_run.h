@@ -22,7 +22,7 @@ struct RunServices {
 /// the even count). Failure 15 when the count would be negative.
 ByteText center_text(const ByteText& text, int width);
 
-/// The input name up to its first "." (anywhere in it), followed by ".axl".
+/// The input name up to the first "." of its last component, followed by ".axl".
 ByteText derive_listing_name(const ByteText& input_name);
 
 }  // namespace verdanix

@@ -104,6 +104,10 @@ void MemoryFileSystem::add_fault(Fault fault) {
   faults_.push_back(std::move(fault));
 }
 
+void MemoryFileSystem::before_call(Op op, int nth, std::function<void()> action) {
+  actions_[{op, nth}] = std::move(action);
+}
+
 FsStatus MemoryFileSystem::resolve(const std::string& path, int depth, std::string& real) const {
   std::vector<std::string> parts = components(path);
   std::string current;
@@ -172,6 +176,9 @@ std::vector<MemoryFileSystem::Call> MemoryFileSystem::calls_of(Op op) const {
 
 bool MemoryFileSystem::faulted(Call call, FsStatus& status, std::size_t& accepted) {
   const int nth = ++counts_[call.op];
+  if (auto action = actions_.find({call.op, nth}); action != actions_.end()) {
+    action->second();
+  }
   calls_.push_back(call);
   for (const Fault& fault : faults_) {
     if (fault.op == call.op && (fault.nth == 0 || fault.nth == nth) &&
@@ -257,10 +264,10 @@ MemoryFileSystem::Handle MemoryFileSystem::open_handle(NodePtr node, const std::
   return handle;
 }
 
-FsStatus MemoryFileSystem::open_existing(const std::string& path, Access access, Handle& handle) {
+FsStatus MemoryFileSystem::open_for_reading(const std::string& path, Handle& handle) {
   FsStatus status = kFsOk;
   std::size_t ignored = 0;
-  if (faulted({.op = Op::open_existing, .path = path, .access = access}, status, ignored)) {
+  if (faulted({.op = Op::open_for_reading, .path = path}, status, ignored)) {
     return status;
   }
   NodePtr node;
@@ -274,35 +281,59 @@ FsStatus MemoryFileSystem::open_existing(const std::string& path, Access access,
   if (node->kind != Kind::regular) {
     return done(kDenied);
   }
-  if (access != Access::read_only && node->read_only) {
-    return done(kDenied);
-  }
-  handle = open_handle(node, path, access);
+  handle = open_handle(node, path, Access::read_only);
   return kFsOk;
 }
 
-FsStatus MemoryFileSystem::create_or_truncate(const std::string& path, Handle& handle) {
+FsStatus MemoryFileSystem::create_listing(const std::string& path, NodePtr& node) {
+  auto named = entries_.find(normal(path));
+  if (named != entries_.end() && named->second->kind == Kind::symlink) {
+    return kDenied;  // never created through a link
+  }
+  std::string real;
+  const FsStatus status = resolve(path, 0, real);
+  if (status != kFsOk) {
+    return status;
+  }
+  node = entries_.emplace(real, make_node(Kind::regular)).first->second;
+  return kFsOk;
+}
+
+FsStatus MemoryFileSystem::open_for_replacing(const std::string& path, const FileIdentity& protect,
+                                              Handle& handle) {
   FsStatus status = kFsOk;
   std::size_t ignored = 0;
-  if (faulted({.op = Op::create_or_truncate, .path = path, .access = Access::write_only}, status,
+  if (faulted({.op = Op::open_for_replacing, .path = path, .access = Access::write_only}, status,
               ignored)) {
     return status;
   }
-  std::string real;
-  status = resolve(path, 0, real);
+  NodePtr node;
+  status = follow(path, node);
+  if (status == kFsOk && !node) {
+    status = create_listing(path, node);
+  } else if (status == kFsOk && (node->kind != Kind::regular || node->read_only ||
+                                 FileIdentity{1, node->inode} == protect)) {
+    status = kDenied;
+  }
   if (status != kFsOk) {
     return done(status);
   }
-  auto entry = entries_.find(real);
-  if (entry == entries_.end()) {
-    entry = entries_.emplace(real, make_node(Kind::regular)).first;
+  handle = open_handle(node, path, Access::write_only);
+  return kFsOk;
+}
+
+FsStatus MemoryFileSystem::cut_to_empty(Handle handle) {
+  FsStatus status = kFsOk;
+  std::size_t ignored = 0;
+  if (faulted({.op = Op::cut_to_empty, .path = path_of(handle), .handle = handle}, status,
+              ignored)) {
+    return status;
   }
-  Node& node = *entry->second;
-  if (node.kind != Kind::regular || node.read_only) {
-    return done(kDenied);
+  auto open = handles_.find(handle);
+  if (open == handles_.end() || open->second.access != Access::write_only) {
+    return done(kMisuse);
   }
-  node.bytes.clear();
-  handle = open_handle(entry->second, path, Access::write_only);
+  open->second.node->bytes.clear();
   return kFsOk;
 }
 
@@ -376,24 +407,6 @@ FsStatus MemoryFileSystem::identity(Handle handle, FileIdentity& identity) {
     return done(kMisuse);
   }
   identity = FileIdentity{1, open->node->inode};
-  return kFsOk;
-}
-
-FsStatus MemoryFileSystem::identity(const std::string& path, FileIdentity& identity) {
-  FsStatus status = kFsOk;
-  std::size_t ignored = 0;
-  if (faulted({.op = Op::identity, .path = path}, status, ignored)) {
-    return status;
-  }
-  NodePtr node;
-  status = follow(path, node);
-  if (status != kFsOk) {
-    return done(status);
-  }
-  if (!node) {
-    return done(kMissing);
-  }
-  identity = FileIdentity{1, node->inode};
   return kFsOk;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,8 +13,9 @@
 namespace verdanix::testing {
 
 /// An in-memory FileSystem for tests: directories, regular files (bytes and a read-only
-/// flag), "other" entries such as FIFOs, hard and symbolic links. Any single call can be
-/// made to refuse on demand, and every call is recorded so tests can assert on it.
+/// flag), "other" entries such as FIFOs, hard and symbolic links.
+/// Any single call can be made to refuse on demand, the files can be changed right before
+/// any call, and every call is recorded so tests can assert on it.
 ///
 /// Paths use "/" between components; "" and "." are the root, which is also the current
 /// directory, so "/A" and "A" name the same entry. Handles start at 3.
@@ -22,8 +24,9 @@ class MemoryFileSystem : public FileSystem {
   enum class Op {
     list_directory,
     inspect,
-    open_existing,
-    create_or_truncate,
+    open_for_reading,
+    open_for_replacing,
+    cut_to_empty,
     read,
     write,
     close,
@@ -72,6 +75,9 @@ class MemoryFileSystem : public FileSystem {
 
   /// Queues a refusal; faults are checked in the order they were added.
   void add_fault(Fault fault);
+  /// Runs the action right before the nth call of `op` (from 1) is carried out, as another
+  /// process could.
+  void before_call(Op op, int nth, std::function<void()> action);
 
   bool exists(const std::string& path) const;
   /// The bytes of the regular file the path leads to (empty when there is none).
@@ -87,15 +93,16 @@ class MemoryFileSystem : public FileSystem {
 
   FsStatus list_directory(const std::string& path, std::vector<std::string>& names) override;
   FsStatus inspect(const std::string& path, EntryInfo& info) override;
-  FsStatus open_existing(const std::string& path, Access access, Handle& handle) override;
-  FsStatus create_or_truncate(const std::string& path, Handle& handle) override;
+  FsStatus open_for_reading(const std::string& path, Handle& handle) override;
+  FsStatus open_for_replacing(const std::string& path, const FileIdentity& protect,
+                              Handle& handle) override;
+  FsStatus cut_to_empty(Handle handle) override;
   FsStatus read(Handle handle, std::uint8_t* buffer, std::size_t size,
                 std::size_t& received) override;
   FsStatus write(Handle handle, const std::uint8_t* bytes, std::size_t size,
                  std::size_t& accepted) override;
   FsStatus close(Handle handle) override;
   FsStatus identity(Handle handle, FileIdentity& identity) override;
-  FsStatus identity(const std::string& path, FileIdentity& identity) override;
 
  private:
   enum class Kind { directory, regular, other, symlink };
@@ -130,10 +137,13 @@ class MemoryFileSystem : public FileSystem {
   Handle open_handle(NodePtr node, const std::string& path, Access access);
   const OpenHandle* find(Handle handle) const;
   std::string path_of(Handle handle) const;
+  /// The regular file a new listing gets at the path, or a refusal (a dangling link).
+  FsStatus create_listing(const std::string& path, NodePtr& node);
 
   std::map<std::string, NodePtr> entries_;  ///< by normalised path; "" is the root
   std::map<Handle, OpenHandle> handles_;
   std::vector<Fault> faults_;
+  std::map<std::pair<Op, int>, std::function<void()>> actions_;
   std::map<Op, int> counts_;
   std::vector<Call> calls_;
   std::vector<std::string> writes_;

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,8 +40,8 @@ std::optional<Failure> failure_of(Action action) {
 class FileStoreRealFilesTest : public ::testing::Test {
  protected:
   FileStoreRealFilesTest() {
-    char pattern[] = "/tmp/verdanix-files-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
+    std::string pattern = (stdfs::temp_directory_path() / "verdanix-files-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
   }
   ~FileStoreRealFilesTest() override {
     store_.close_all_quietly();
@@ -231,10 +232,49 @@ TEST_F(FileStoreRealFilesTest, TheListingNeverReplacesTheInput) {
     const std::optional<Failure> failure = failure_of([&] { store.open_output(path(name)); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->number, 75);
-    EXPECT_EQ(failure->place, place::kSameFile);
+    EXPECT_EQ(failure->place, place::kOpenOutput);
     store.close_all();
     EXPECT_EQ(bytes_of("X.AXL"), "the input");
   }
+}
+
+// /proc/self/mem is a regular file whose read at offset 0 fails (EIO): a real read error
+// after both opens.
+TEST_F(FileStoreRealFilesTest, AFailedReadLeavesTheOldListingByteForByte) {
+  stdfs::create_symlink("/proc/self/mem", path("MEM.BAS"));
+  for (const bool listing_existed : {true, false}) {
+    SCOPED_TRACE(listing_existed ? "an old listing" : "no listing before");
+    if (listing_existed) {
+      make_file("MEM.axl", " 10  OLD\r\n");
+    }
+    FileStore store(fs_);
+    const std::optional<Failure> failure = failure_of([&] {
+      store.open_input(path("MEM.BAS"));
+      store.open_output(path("MEM.axl"));
+      store.read_input(32750);
+    });
+    store.close_all_quietly();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->number, 72);
+    EXPECT_EQ(failure->place, place::kReadInput);
+    EXPECT_TRUE(stdfs::is_regular_file(path("MEM.axl")));  // one the run made stays, empty
+    EXPECT_EQ(bytes_of("MEM.axl"), listing_existed ? " 10  OLD\r\n" : "");
+    stdfs::remove(path("MEM.axl"));
+  }
+}
+
+TEST_F(FileStoreRealFilesTest, AListingAnotherRunHoldsIsLeftAlone) {
+  make_file("A.BAS", "program");
+  make_file("A.axl", " 10  HALF WRITTEN");
+  const int other_run = ::open(path("A.axl").c_str(), O_WRONLY);
+  ASSERT_EQ(::flock(other_run, LOCK_EX), 0);
+  store_.open_input(path("A.BAS"));
+  const std::optional<Failure> failure = failure_of([&] { store_.open_output(path("A.axl")); });
+  ::close(other_run);
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_EQ(failure->number, 70);
+  EXPECT_EQ(failure->place, place::kOpenOutput);
+  EXPECT_EQ(bytes_of("A.axl"), " 10  HALF WRITTEN");
 }
 
 // A disk that fills at an exact byte: a file-size limit in a child process, with SIGXFSZ

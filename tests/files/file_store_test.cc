@@ -48,9 +48,15 @@ TEST(FileStoreFaultTest, EachRefusalHasItsNumberAndPlaceAndKeepsWhatWasWritten) 
     const char* listing;  // nullptr: no listing file at all
   };
   const Case cases[] = {
-      {"too many open files", {Op::open_existing, 67}, 67, place::kOpenInput, nullptr},
-      {"no room for the listing", {Op::create_or_truncate, 67}, 67, place::kOpenOutput, nullptr},
+      {"too many open files", {Op::open_for_reading, 67}, 67, place::kOpenInput, nullptr},
+      {"no room for the listing", {Op::open_for_replacing, 67}, 67, place::kOpenOutput, nullptr},
+      {"listing held by another run",
+       {Op::open_for_replacing, 70},
+       70,
+       place::kOpenOutput,
+       nullptr},
       {"I/O error on read", {Op::read, 72}, 72, place::kReadInput, ""},
+      {"listing cut refused", {Op::cut_to_empty, 72}, 72, place::kOpenOutput, ""},
       {"text cut by a full disk", {Op::write, 61, 3, "", 2}, 61, place::kWriteText, "10 A\r\n20"},
       {"line end taken in part", {Op::write, kFsOk, 2, "", 1}, 61, place::kWriteLineEnd, "10 A\r"},
       {"I/O error on write", {Op::write, 72, 3}, 72, place::kWriteText, "10 A\r\n"},
@@ -115,29 +121,22 @@ TEST_F(FileStoreTest, QuietClosingIgnoresRefusalsAndClosesEverything) {
   EXPECT_EQ(fs_.open_count(), 0u);
 }
 
-TEST_F(FileStoreTest, InputAccessFallsBackFromReadWriteToReadOnly) {
+TEST_F(FileStoreTest, TheInputIsOpenedForReadingOnlyOnce) {
   fs_.add_file("RO.BAS", "x", /*read_only=*/true);
   store_.open_input("RO.BAS");
-  const auto opens = fs_.calls_of(Op::open_existing);
-  ASSERT_EQ(opens.size(), 3u);
-  EXPECT_EQ(opens[0].access, Access::read_write);
-  EXPECT_EQ(opens[1].access, Access::write_only);
-  EXPECT_EQ(opens[2].access, Access::read_only);
-  EXPECT_EQ(opens[2].status, kFsOk);
-  EXPECT_TRUE(fs_.calls_of(Op::create_or_truncate).empty());
-}
-
-TEST_F(FileStoreTest, InputRefusedThreeTimesFailsWithTheLastNumber) {
-  fs_.add_fault({Op::open_existing, 70, 1});
-  fs_.add_fault({Op::open_existing, 72, 2});
-  fs_.add_fault({Op::open_existing, 67, 3});
+  ASSERT_EQ(fs_.calls_of(Op::open_for_reading).size(), 1u);
+  EXPECT_EQ(fs_.calls_of(Op::open_for_reading)[0].status, kFsOk);
+  EXPECT_TRUE(fs_.calls_of(Op::open_for_replacing).empty());
   try {
-    store_.open_input("PROG.BAS");
+    FileStore other(fs_);
+    fs_.add_fault({Op::open_for_reading, 72});
+    other.open_input("PROG.BAS");
     FAIL() << "the input opened";
   } catch (const Failure& failure) {
-    EXPECT_EQ(failure.number, 67);
+    EXPECT_EQ(failure.number, 72);
     EXPECT_EQ(failure.place, place::kOpenInput);
   }
+  EXPECT_EQ(fs_.calls_of(Op::open_for_reading).size(), 2u);  // nothing else is tried
 }
 
 TEST_F(FileStoreTest, AVanishedInputIsNeverCreated) {
@@ -149,7 +148,7 @@ TEST_F(FileStoreTest, AVanishedInputIsNeverCreated) {
     EXPECT_EQ(failure.number, 76);
   }
   EXPECT_FALSE(fs_.exists("GONE.BAS"));
-  EXPECT_TRUE(fs_.calls_of(Op::create_or_truncate).empty());
+  EXPECT_TRUE(fs_.calls_of(Op::open_for_replacing).empty());
 }
 
 TEST_F(FileStoreTest, AFailingDirectoryListingIsAFailureNotANotFound) {
@@ -187,7 +186,7 @@ TEST_F(FileStoreTest, EachLineIsItsTextThenItsLineEndAndAnEmptyLineOnlyTheEnd) {
   EXPECT_EQ(fs_.file_bytes("PROG.axl"), " 10  PRINT\x01\r\n\r\n");
 }
 
-TEST_F(FileStoreTest, SameFileIsRefusedBeforeAnythingIsOpenedForWriting) {
+TEST_F(FileStoreTest, TheListingIsNeverTheInputByAnyName) {
   fs_.add_hard_link("PROG.BAS", "LINK.AXL");
   fs_.add_symlink("SYM.AXL", "PROG.BAS");
   store_.open_input("PROG.BAS");
@@ -197,11 +196,88 @@ TEST_F(FileStoreTest, SameFileIsRefusedBeforeAnythingIsOpenedForWriting) {
       FAIL() << name << " opened over the input";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.number, 75) << name;
-      EXPECT_EQ(failure.place, place::kSameFile) << name;
+      EXPECT_EQ(failure.place, place::kOpenOutput) << name;
     }
   }
-  EXPECT_TRUE(fs_.calls_of(Op::create_or_truncate).empty());
+  EXPECT_TRUE(fs_.calls_of(Op::cut_to_empty).empty());
   EXPECT_EQ(fs_.file_bytes("PROG.BAS"), "0123456789");
+}
+
+// The old listing is cut only once the input's bytes are held, so a read that fails leaves
+// it as it was.
+TEST(FileStoreOrderTest, TheListingIsCutOnlyAfterTheInputIsRead) {
+  for (const bool read_fails : {false, true}) {
+    SCOPED_TRACE(read_fails ? "the read fails" : "the read succeeds");
+    MemoryFileSystem fs;
+    fs.add_file("PROG.BAS", "0123456789");
+    fs.add_file("PROG.axl", "old listing\r\n");
+    if (read_fails) {
+      fs.add_fault({Op::read, 72});
+    }
+    FileStore store(fs);
+    const std::optional<Failure> failure = run_through(store);
+    store.close_all_quietly();
+    std::vector<Op> order;
+    for (const MemoryFileSystem::Call& call : fs.calls()) {
+      if (call.op != Op::inspect && call.op != Op::list_directory && call.op != Op::identity) {
+        order.push_back(call.op);
+      }
+    }
+    if (read_fails) {
+      ASSERT_TRUE(failure.has_value());
+      EXPECT_EQ(failure->number, 72);
+      EXPECT_EQ(fs.file_bytes("PROG.axl"), "old listing\r\n");
+      EXPECT_EQ(order, (std::vector<Op>{Op::open_for_reading, Op::open_for_replacing, Op::read,
+                                        Op::close, Op::close}));
+    } else {
+      EXPECT_FALSE(failure.has_value());
+      EXPECT_EQ(fs.file_bytes("PROG.axl"), "10 A\r\n20 B\r\n");
+      EXPECT_EQ(order, (std::vector<Op>{Op::open_for_reading, Op::open_for_replacing, Op::read,
+                                        Op::cut_to_empty, Op::write, Op::write, Op::write,
+                                        Op::write, Op::close, Op::close}));
+    }
+  }
+}
+
+TEST_F(FileStoreTest, TheListingOpenIsToldWhichFileIsTheInput) {
+  fs_.add_file("PROG.axl", "old");
+  store_.open_input("PROG.BAS");
+  // Swapped for a link to the input after the store has looked at the name: the platform's
+  // open must still know the input.
+  fs_.before_call(Op::open_for_replacing, 1, [&] {
+    fs_.remove("PROG.axl");
+    fs_.add_symlink("PROG.axl", "PROG.BAS");
+  });
+  try {
+    store_.open_output("PROG.axl");
+    FAIL() << "the listing opened over the input";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(failure.number, 75);
+  }
+  EXPECT_EQ(fs_.file_bytes("PROG.BAS"), "0123456789");
+}
+
+TEST_F(FileStoreTest, TheCutReachesTheFileOpenedNotWhatTheNameLeadsToLater) {
+  fs_.add_file("PROG.axl", "old");
+  store_.open_input("PROG.BAS");
+  store_.open_output("PROG.axl");
+  fs_.before_call(Op::cut_to_empty, 1, [&] {
+    fs_.remove("PROG.axl");
+    fs_.add_symlink("PROG.axl", "PROG.BAS");
+  });
+  store_.read_input(32750);
+  store_.write_line("10 A");
+  store_.close_all();
+  EXPECT_EQ(fs_.file_bytes("PROG.BAS"), "0123456789");
+}
+
+TEST_F(FileStoreTest, ALineIsNeverWrittenOverTheOldListing) {
+  fs_.add_file("PROG.axl", "a much longer old listing");
+  store_.open_output("PROG.axl");
+  store_.write_line("10 A");
+  store_.close_all();
+  EXPECT_EQ(fs_.file_bytes("PROG.axl"), "10 A\r\n");
+  EXPECT_EQ(fs_.calls_of(Op::cut_to_empty).size(), 1u);
 }
 
 }  // namespace

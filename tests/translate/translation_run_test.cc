@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -233,6 +234,37 @@ TEST(TranslationRun, AMissingInputIsReportedAsNotFound) {
   EXPECT_FALSE(rig.file_system.exists("PROG.axl"));
 }
 
+// The system refuses memory in the middle of the run, as operator new does.
+class MemoryRefusingFileSystem : public MemoryFileSystem {
+ public:
+  FsStatus read(Handle, std::uint8_t*, std::size_t, std::size_t&) override {
+    throw std::bad_alloc();
+  }
+};
+
+TEST(TranslationRun, RunningOutOfMemoryIsReportedAsFailure7) {
+  RecordingDisplay display;
+  testing::ScriptedKeyboard keyboard(true);
+  testing::RecordingSpeaker speaker(true);
+  testing::FakeClock clock;
+  testing::FixedCommandLine command_line("P");
+  testing::RecordingExit process;
+  MemoryRefusingFileSystem file_system;
+  file_system.add_file("P", numbered_program(3));
+  Console console(ConsoleDevices{display, keyboard, speaker, clock, command_line});
+  FileStore files(file_system);
+  int status = -1;
+  try {
+    run_translation(RunServices{console, files, process});
+  } catch (const ExitCalled& exit) {
+    status = exit.status;
+  }
+  EXPECT_EQ(7, status);
+  const std::vector<std::string> screen = display.screen_text();
+  EXPECT_EQ("Error 7", screen.back());
+  EXPECT_EQ(0u, file_system.open_count()) << "every file closed";
+}
+
 TEST(TranslationRun, AFailureIsReportedAndEndsTheRun) {
   RunRig rig("P");
   rig.file_system.add_file("P", numbered_program(5));
@@ -275,7 +307,7 @@ TEST(CenterText, RoundsHalfBlanksToEven) {
   EXPECT_THROW(center_text(std::string(82, 'x'), 80), Failure);
 }
 
-TEST(ListingName, EndsAtTheFirstPointAnywhere) {
+TEST(ListingName, EndsAtTheFirstPointOfTheLastComponent) {
   const struct {
     const char* input;
     const char* listing;
@@ -284,9 +316,17 @@ TEST(ListingName, EndsAtTheFirstPointAnywhere) {
       {"PROG.BAS", "PROG.axl"},
       {"A.B.C", "A.axl"},
       {"PROG.", "PROG.axl"},
-      {"C:\\DIR.X\\PROG.BAS", "C:\\DIR.axl"},
+      {"GAMES/PROG.BAS", "GAMES/PROG.axl"},
+      {"./DEMO.BAS", "./DEMO.axl"},
+      {"../x/GAME.BAS", "../x/GAME.axl"},
+      {"old.disk/PROG.BAS", "old.disk/PROG.axl"},
+      {"disk.d/KEYS", "disk.d/KEYS.axl"},
+      {"/srv/www.example/GAME.BAS", "/srv/www.example/GAME.axl"},
+      {"C:\\DIR.X\\PROG.BAS", "C:\\DIR.X\\PROG.axl"},
+      {"a.b\\c.d/e.f", "a.b\\c.d/e.axl"},
+      {"C:PROG.BAS", "C:PROG.axl"},
       {".X", ".axl"},
-      {"..\\PROG.BAS", ".axl"},
+      {"..\\PROG.BAS", "..\\PROG.axl"},
       {"my prog.bas", "my prog.axl"},
   };
   for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,17 +69,27 @@ auto again_on_eintr(Call call) {
   return result;
 }
 
-// A name holding a NUL byte names no file; handing it on would cut it short at the NUL.
-bool names_no_file(const std::string& path) {
-  return path.find('\0') != std::string::npos;
-}
-
 int stat_path(const std::string& path, struct stat& info) {
   return again_on_eintr([&] { return ::stat(path.c_str(), &info); });
 }
 
+int lstat_path(const std::string& path, struct stat& info) {
+  return again_on_eintr([&] { return ::lstat(path.c_str(), &info); });
+}
+
+// Every open is non-blocking, so that nothing can make the open itself wait.
+int open_path(const std::string& path, int flags, mode_t mode = 0) {
+  return again_on_eintr(
+      [&] { return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode); });
+}
+
 bool owner_may_write(const struct stat& info) {
   return (info.st_mode & S_IWUSR) != 0;
+}
+
+FileIdentity identity_of(const struct stat& info) {
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
 }
 
 // Closes a handle that failed a check, keeping the check's status.
@@ -87,26 +98,112 @@ FsStatus drop(int fd, FsStatus status) {
   return status;
 }
 
-// Opened with O_NONBLOCK so that nothing can hang the open; cleared for the real work.
+// The listing is written like any ordinary file once its open can no longer hang.
 FsStatus clear_nonblocking(int fd) {
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-    return drop(fd, status_now());
+    return status_now();
   }
   return kFsOk;
 }
 
-int access_flags(Access access) {
-  switch (access) {
-    case Access::read_write:
-      return O_RDWR;
-    case Access::write_only:
-      return O_WRONLY;
-    case Access::read_only:
-      break;
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    return ".";
   }
-  return O_RDONLY;
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
+
+// Linux's protected_symlinks rule, kept whether or not the system keeps it: in a sticky
+// directory anyone may write into, only a link of the user's own or of the directory's
+// owner is followed.
+bool may_follow(const std::string& path, const struct stat& link) {
+  struct stat directory;
+  if (stat_path(directory_of(path), directory) == -1) {
+    return false;
+  }
+  const bool shared = (directory.st_mode & S_ISVTX) != 0 && (directory.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == directory.st_uid;
+}
+
+// One try at opening the listing name as it stands; `again` when it changed under the try.
+struct ListingOpen {
+  FsStatus status = kFsOk;
+  int fd = -1;
+  bool created = false;
+  bool again = false;
+};
+
+ListingOpen refused(FsStatus status) {
+  return ListingOpen{status};
+}
+
+ListingOpen opened_or_again(int fd, bool created = false) {
+  if (fd != -1) {
+    return ListingOpen{kFsOk, fd, created};
+  }
+  // Made by someone else, or gone or turned into a link, since it was looked at.
+  if (created ? errno == EEXIST : errno == ENOENT || errno == ELOOP) {
+    return ListingOpen{kFsOk, -1, false, true};
+  }
+  return refused(status_now());
+}
+
+// O_EXCL never follows a link, so nothing is ever created through one.
+ListingOpen create_exclusively(const std::string& path) {
+  return opened_or_again(open_path(path, O_WRONLY | O_CREAT | O_EXCL, 0666), true);
+}
+
+ListingOpen open_through_link(const std::string& path, const struct stat& link) {
+  if (!may_follow(path, link)) {
+    return refused(failure::kAccessDenied);
+  }
+  struct stat target;
+  if (stat_path(path, target) == -1) {
+    return refused(errno == ENOENT ? failure::kAccessDenied : status_now());  // dangling
+  }
+  if (!S_ISREG(target.st_mode)) {
+    return refused(failure::kAccessDenied);
+  }
+  return opened_or_again(open_path(path, O_WRONLY));
+}
+
+// Looked at before opening only so that no device, FIFO or socket is ever opened; every
+// decision is taken again on what was opened.
+ListingOpen try_open_listing(const std::string& path) {
+  struct stat entry;
+  if (lstat_path(path, entry) == -1) {
+    return errno == ENOENT ? create_exclusively(path) : refused(status_now());
+  }
+  if (S_ISLNK(entry.st_mode)) {
+    return open_through_link(path, entry);
+  }
+  if (!S_ISREG(entry.st_mode)) {
+    return refused(failure::kAccessDenied);
+  }
+  return opened_or_again(open_path(path, O_WRONLY | O_NOFOLLOW));
+}
+
+// Only a regular file, one its owner may write unless just created, never the protected
+// one; then locked, before a byte of it is changed.
+FsStatus check_listing(int fd, bool created, const FileIdentity& protect) {
+  struct stat opened;
+  if (::fstat(fd, &opened) == -1) {
+    return status_now();
+  }
+  if (!S_ISREG(opened.st_mode) || (!created && !owner_may_write(opened)) ||
+      identity_of(opened) == protect) {
+    return failure::kAccessDenied;
+  }
+  if (again_on_eintr([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == -1) {
+    return status_now();  // held by another run: EWOULDBLOCK
+  }
+  return clear_nonblocking(fd);
+}
+
+// A name that keeps appearing and vanishing is given up after this many tries.
+constexpr int kListingOpenTries = 8;
 
 }  // namespace
 
@@ -120,9 +217,6 @@ FsStatus status_from_errno(int error) {
 }
 
 FsStatus PosixFileSystem::list_directory(const std::string& path, std::vector<std::string>& names) {
-  if (names_no_file(path)) {
-    return failure::kPathNotFound;
-  }
   DIR* directory = nullptr;
   do {
     directory = ::opendir(path.c_str());
@@ -149,9 +243,6 @@ FsStatus PosixFileSystem::list_directory(const std::string& path, std::vector<st
 
 FsStatus PosixFileSystem::inspect(const std::string& path, EntryInfo& info) {
   info = EntryInfo{};
-  if (names_no_file(path)) {
-    return kFsOk;
-  }
   struct stat status;
   if (stat_path(path, status) == -1) {
     // Missing, a dangling link or a loop of links: nothing a name could lead to.
@@ -164,73 +255,53 @@ FsStatus PosixFileSystem::inspect(const std::string& path, EntryInfo& info) {
   return kFsOk;
 }
 
-FsStatus PosixFileSystem::open_existing(const std::string& path, Access access, Handle& handle) {
-  if (names_no_file(path)) {
-    return failure::kPathNotFound;
-  }
-  const bool writing = access != Access::read_only;
+FsStatus PosixFileSystem::open_for_reading(const std::string& path, Handle& handle) {
   // Looked at before opening so that no device, FIFO or socket is ever opened.
   struct stat status;
   if (stat_path(path, status) == -1) {
     return status_now();
   }
-  if (!S_ISREG(status.st_mode) || (writing && !owner_may_write(status))) {
+  if (!S_ISREG(status.st_mode)) {
     return failure::kAccessDenied;
   }
-  const int fd = again_on_eintr([&] {
-    return ::open(path.c_str(), access_flags(access) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  });
+  const int fd = open_path(path, O_RDONLY);
   if (fd == -1) {
     return status_now();
   }
-  // The name may have been replaced in between: check what was really opened.
-  if (::fstat(fd, &status) == -1) {
-    return drop(fd, status_now());
-  }
-  if (!S_ISREG(status.st_mode) || (writing && !owner_may_write(status))) {
-    return drop(fd, failure::kAccessDenied);
-  }
-  const FsStatus cleared = clear_nonblocking(fd);
-  if (cleared == kFsOk) {
-    handle = fd;
-  }
-  return cleared;
-}
-
-FsStatus PosixFileSystem::create_or_truncate(const std::string& path, Handle& handle) {
-  if (names_no_file(path)) {
-    return failure::kPathNotFound;
-  }
-  // An existing target is replaced only when it is a regular file its owner may write;
-  // it is cut to length 0 only after the opened file has been checked.
-  struct stat status;
-  if (stat_path(path, status) == 0) {
-    if (!S_ISREG(status.st_mode) || !owner_may_write(status)) {
-      return failure::kAccessDenied;
-    }
-  } else if (errno != ENOENT) {
-    return status_now();
-  }
-  const int fd = again_on_eintr([&] {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  });
-  if (fd == -1) {
-    return status_now();
-  }
+  // The name may have been replaced in between: check what was really opened. It stays
+  // non-blocking, so a file whose read would wait is refused instead.
   if (::fstat(fd, &status) == -1) {
     return drop(fd, status_now());
   }
   if (!S_ISREG(status.st_mode)) {
     return drop(fd, failure::kAccessDenied);
   }
-  if (again_on_eintr([&] { return ::ftruncate(fd, 0); }) == -1) {
-    return drop(fd, status_now());
+  handle = fd;
+  return kFsOk;
+}
+
+FsStatus PosixFileSystem::open_for_replacing(const std::string& path, const FileIdentity& protect,
+                                             Handle& handle) {
+  for (int tries = 0; tries < kListingOpenTries; ++tries) {
+    const ListingOpen open = try_open_listing(path);
+    if (open.again) {
+      continue;
+    }
+    if (open.status != kFsOk) {
+      return open.status;
+    }
+    const FsStatus checked = check_listing(open.fd, open.created, protect);
+    if (checked != kFsOk) {
+      return drop(open.fd, checked);
+    }
+    handle = open.fd;
+    return kFsOk;
   }
-  const FsStatus cleared = clear_nonblocking(fd);
-  if (cleared == kFsOk) {
-    handle = fd;
-  }
-  return cleared;
+  return failure::kAccessDenied;
+}
+
+FsStatus PosixFileSystem::cut_to_empty(Handle handle) {
+  return again_on_eintr([&] { return ::ftruncate(handle, 0); }) == -1 ? status_now() : kFsOk;
 }
 
 FsStatus PosixFileSystem::read(Handle handle, std::uint8_t* buffer, std::size_t size,
@@ -291,21 +362,7 @@ FsStatus PosixFileSystem::identity(Handle handle, FileIdentity& identity) {
   if (::fstat(handle, &status) == -1) {
     return status_now();
   }
-  identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                          static_cast<std::uint64_t>(status.st_ino)};
-  return kFsOk;
-}
-
-FsStatus PosixFileSystem::identity(const std::string& path, FileIdentity& identity) {
-  if (names_no_file(path)) {
-    return failure::kPathNotFound;
-  }
-  struct stat status;
-  if (stat_path(path, status) == -1) {
-    return status_now();
-  }
-  identity = FileIdentity{static_cast<std::uint64_t>(status.st_dev),
-                          static_cast<std::uint64_t>(status.st_ino)};
+  identity = identity_of(status);
   return kFsOk;
 }
 

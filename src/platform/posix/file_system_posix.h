@@ -10,15 +10,17 @@ namespace verdanix {
 /// The failure number for an errno value: the one table every file-system call uses.
 FsStatus status_from_errno(int error);
 
-/// The file system through open(2), read(2), write(2), close(2), opendir(3) and stat(2).
-/// Thin: interrupted calls are made again, nothing is buffered, and every refusal is
+/// The file system through open(2), read(2), write(2), close(2), opendir(3), stat(2) and
+/// flock(2). Interrupted calls are made again, nothing is buffered, and every refusal is
 /// numbered by status_from_errno.
 class PosixFileSystem : public FileSystem {
  public:
   FsStatus list_directory(const std::string& path, std::vector<std::string>& names) override;
   FsStatus inspect(const std::string& path, EntryInfo& info) override;
-  FsStatus open_existing(const std::string& path, Access access, Handle& handle) override;
-  FsStatus create_or_truncate(const std::string& path, Handle& handle) override;
+  FsStatus open_for_reading(const std::string& path, Handle& handle) override;
+  FsStatus open_for_replacing(const std::string& path, const FileIdentity& protect,
+                              Handle& handle) override;
+  FsStatus cut_to_empty(Handle handle) override;
   FsStatus read(Handle handle, std::uint8_t* buffer, std::size_t size,
                 std::size_t& received) override;
   FsStatus write(Handle handle, const std::uint8_t* bytes, std::size_t size,
@@ -28,7 +30,6 @@ class PosixFileSystem : public FileSystem {
   FsStatus size(Handle handle, std::uint64_t& bytes) override;
   FsStatus close(Handle handle) override;
   FsStatus identity(Handle handle, FileIdentity& identity) override;
-  FsStatus identity(const std::string& path, FileIdentity& identity) override;
 };
 
 }  // namespace verdanix

@@ -59,11 +59,6 @@ HANDLE from_handle(FileSystem::Handle handle) {
   return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
 }
 
-// A name holding a NUL byte names no file: the system would cut it short at the NUL.
-bool names_no_file(const std::string& path) {
-  return path.find('\0') != std::string::npos;
-}
-
 // A drive letter with nothing behind it is an invalid drive, whatever the call would say.
 FsStatus drive_status(const std::string& path) {
   if (path.size() < 2 || path[1] != ':') {
@@ -71,11 +66,6 @@ FsStatus drive_status(const std::string& path) {
   }
   const wchar_t root[] = {code_page_unit(static_cast<std::uint8_t>(path[0])), L':', L'\\', 0};
   return GetDriveTypeW(root) == DRIVE_NO_ROOT_DIR ? failure::kDeviceUnavailable : kFsOk;
-}
-
-// Checks every call on a name makes first; kFsOk when the system may be asked.
-FsStatus name_status(const std::string& path) {
-  return names_no_file(path) ? failure::kPathNotFound : drive_status(path);
 }
 
 std::optional<std::string> listed_name(const WIN32_FIND_DATAW& entry) {
@@ -90,27 +80,52 @@ std::optional<std::string> listed_name(const WIN32_FIND_DATAW& entry) {
 
 constexpr DWORD kHiddenOrSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-DWORD desired_access(Access access) {
-  switch (access) {
-    case Access::read_write:
-      return GENERIC_READ | GENERIC_WRITE;
-    case Access::write_only:
-      return GENERIC_WRITE;
-    case Access::read_only:
-      break;
-  }
-  return GENERIC_READ;
+FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& information) {
+  return FileIdentity{
+      information.dwVolumeSerialNumber,
+      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-// Only a file on a disk is ever used: a device name (CON, NUL, COM1, ...) is refused.
-FsStatus keep_disk_file(HANDLE opened, FileSystem::Handle& handle) {
+// What an open handle may be used for: only a file on a disk, never a device (CON, NUL,
+// COM1, ...) or a directory; as the listing, one the PC's create would replace (not
+// read-only, hidden or system) and never the protected file. kFsOk, or the refusal.
+FsStatus check_opened(HANDLE opened, DWORD refused_attributes,
+                      const FileIdentity* protect = nullptr) {
   if (GetFileType(opened) != FILE_TYPE_DISK) {
-    CloseHandle(opened);
     return failure::kAccessDenied;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(opened, &information)) {
+    return status_now();
+  }
+  if ((information.dwFileAttributes & refused_attributes) != 0 ||
+      (protect != nullptr && identity_of(information) == *protect)) {
+    return failure::kAccessDenied;
+  }
+  return kFsOk;
+}
+
+FsStatus keep_checked(HANDLE opened, FsStatus checked, FileSystem::Handle& handle) {
+  if (checked != kFsOk) {
+    CloseHandle(opened);
+    return checked;
   }
   handle = to_handle(opened);
   return kFsOk;
 }
+
+constexpr DWORD kNeverReplaced = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY |
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The listing is shared for reading only: while it is open, no other run, and no other
+// program, can open it for writing (a sharing violation, 70).
+HANDLE open_listing(const std::wstring& name, DWORD disposition, DWORD flags) {
+  return CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | flags, nullptr);
+}
+
+// A name that keeps appearing and vanishing is given up after this many tries.
+constexpr int kListingOpenTries = 8;
 
 }  // namespace
 
@@ -125,7 +140,7 @@ FsStatus status_from_windows_error(DWORD error) {
 
 FsStatus WindowsFileSystem::list_directory(const std::string& path,
                                            std::vector<std::string>& names) {
-  if (const FsStatus status = name_status(path); status != kFsOk) {
+  if (const FsStatus status = drive_status(path); status != kFsOk) {
     return status;
   }
   std::wstring pattern = wide_path(path);
@@ -156,9 +171,6 @@ FsStatus WindowsFileSystem::list_directory(const std::string& path,
 
 FsStatus WindowsFileSystem::inspect(const std::string& path, EntryInfo& info) {
   info = EntryInfo{};
-  if (names_no_file(path)) {
-    return kFsOk;
-  }
   if (const FsStatus status = drive_status(path); status != kFsOk) {
     return status;
   }
@@ -176,41 +188,55 @@ FsStatus WindowsFileSystem::inspect(const std::string& path, EntryInfo& info) {
   return kFsOk;
 }
 
-FsStatus WindowsFileSystem::open_existing(const std::string& path, Access access, Handle& handle) {
-  if (const FsStatus status = name_status(path); status != kFsOk) {
+FsStatus WindowsFileSystem::open_for_reading(const std::string& path, Handle& handle) {
+  if (const FsStatus status = drive_status(path); status != kFsOk) {
+    return status;
+  }
+  const HANDLE opened =
+      CreateFileW(wide_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (opened == INVALID_HANDLE_VALUE) {
+    return status_now();
+  }
+  return keep_checked(opened, check_opened(opened, FILE_ATTRIBUTE_DIRECTORY), handle);
+}
+
+// An existing file is opened as it is, never cut; a missing one is created only where no
+// entry stands at all (CREATE_NEW, the name's own reparse point not followed).
+FsStatus WindowsFileSystem::open_for_replacing(const std::string& path, const FileIdentity& protect,
+                                               Handle& handle) {
+  if (const FsStatus status = drive_status(path); status != kFsOk) {
     return status;
   }
   const std::wstring name = wide_path(path);
-  const DWORD attributes = GetFileAttributesW(name.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return status_now();
+  for (int tries = 0; tries < kListingOpenTries; ++tries) {
+    HANDLE opened = open_listing(name, OPEN_EXISTING, 0);
+    DWORD refused_attributes = kNeverReplaced;
+    if (opened == INVALID_HANDLE_VALUE) {
+      if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return status_now();
+      }
+      opened = open_listing(name, CREATE_NEW, FILE_FLAG_OPEN_REPARSE_POINT);
+      if (opened == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_EXISTS) {
+          continue;  // made by someone else in between, or a dangling link
+        }
+        return status_now();
+      }
+      refused_attributes = FILE_ATTRIBUTE_DIRECTORY;
+    }
+    return keep_checked(opened, check_opened(opened, refused_attributes, &protect), handle);
   }
-  const bool writing = access != Access::read_only;
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ||
-      (writing && (attributes & FILE_ATTRIBUTE_READONLY) != 0)) {
-    return failure::kAccessDenied;
-  }
-  const HANDLE opened =
-      CreateFileW(name.c_str(), desired_access(access), FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) {
-    return status_now();
-  }
-  return keep_disk_file(opened, handle);
+  return failure::kAccessDenied;
 }
 
-// CREATE_ALWAYS is the PC's create: cut to length 0, ordinary attributes, and refused for
-// a read-only, hidden or system file and for a directory.
-FsStatus WindowsFileSystem::create_or_truncate(const std::string& path, Handle& handle) {
-  if (const FsStatus status = name_status(path); status != kFsOk) {
-    return status;
-  }
-  const HANDLE opened = CreateFileW(wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) {
+FsStatus WindowsFileSystem::cut_to_empty(Handle handle) {
+  const HANDLE file = from_handle(handle);
+  const LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN) || !SetEndOfFile(file)) {
     return status_now();
   }
-  return keep_disk_file(opened, handle);
+  return kFsOk;
 }
 
 FsStatus WindowsFileSystem::read(Handle handle, std::uint8_t* buffer, std::size_t size,
@@ -268,26 +294,8 @@ FsStatus WindowsFileSystem::identity(Handle handle, FileIdentity& identity) {
   if (!GetFileInformationByHandle(from_handle(handle), &information)) {
     return status_now();
   }
-  identity = FileIdentity{
-      information.dwVolumeSerialNumber,
-      (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
+  identity = identity_of(information);
   return kFsOk;
-}
-
-FsStatus WindowsFileSystem::identity(const std::string& path, FileIdentity& identity) {
-  if (const FsStatus status = name_status(path); status != kFsOk) {
-    return status;
-  }
-  // No access asked: only the file's information is read, and nothing is locked.
-  const HANDLE opened = CreateFileW(wide_path(path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (opened == INVALID_HANDLE_VALUE) {
-    return status_now();
-  }
-  const FsStatus status = this->identity(to_handle(opened), identity);
-  CloseHandle(opened);
-  return status;
 }
 
 }  // namespace verdanix

@@ -13,9 +13,9 @@ namespace verdanix {
 FsStatus status_from_windows_error(DWORD error);
 
 /// The file system through FindFirstFileExW, GetFileAttributesW, CreateFileW, ReadFile,
-/// WriteFile and GetFileInformationByHandle. Names are code page 437 bytes; drive letters
-/// are the system's own. Thin: nothing is buffered, and every refusal is numbered by
-/// status_from_windows_error.
+/// WriteFile, SetEndOfFile and GetFileInformationByHandle. Names are code page 437 bytes;
+/// drive letters are the system's own. Nothing is buffered, and every refusal is numbered
+/// by status_from_windows_error. The listing is kept from other writers by its share mode.
 ///
 /// Hidden and system files and directories are reported by inspect as kind other, so they
 /// never pass the existence test; the read-only attribute is read_only. A name whose
@@ -25,8 +25,10 @@ class WindowsFileSystem : public FileSystem {
   bool has_drives() const override { return true; }
   FsStatus list_directory(const std::string& path, std::vector<std::string>& names) override;
   FsStatus inspect(const std::string& path, EntryInfo& info) override;
-  FsStatus open_existing(const std::string& path, Access access, Handle& handle) override;
-  FsStatus create_or_truncate(const std::string& path, Handle& handle) override;
+  FsStatus open_for_reading(const std::string& path, Handle& handle) override;
+  FsStatus open_for_replacing(const std::string& path, const FileIdentity& protect,
+                              Handle& handle) override;
+  FsStatus cut_to_empty(Handle handle) override;
   FsStatus read(Handle handle, std::uint8_t* buffer, std::size_t size,
                 std::size_t& received) override;
   FsStatus write(Handle handle, const std::uint8_t* bytes, std::size_t size,
@@ -36,7 +38,6 @@ class WindowsFileSystem : public FileSystem {
   FsStatus size(Handle handle, std::uint64_t& bytes) override;
   FsStatus close(Handle handle) override;
   FsStatus identity(Handle handle, FileIdentity& identity) override;
-  FsStatus identity(const std::string& path, FileIdentity& identity) override;
 };
 
 }  // namespace verdanix

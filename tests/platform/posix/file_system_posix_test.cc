@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +22,8 @@ namespace stdfs = std::filesystem;
 class PosixFileSystemTest : public ::testing::Test {
  protected:
   PosixFileSystemTest() {
-    char pattern[] = "/tmp/verdanix-posix-fs-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
+    std::string pattern = (stdfs::temp_directory_path() / "verdanix-posix-fs-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
     make_file("FILE", "bytes", 0644);
     make_file("READONLY", "kept", 0444);
     stdfs::create_directory(path("DIR"));
@@ -40,10 +41,18 @@ class PosixFileSystemTest : public ::testing::Test {
     std::ifstream in(path(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  // Handles must not leak into other programs, and must block like ordinary files.
-  static void expect_plain_handle(int fd) {
+  FileIdentity identity_of(const std::string& name) {
+    FileSystem::Handle handle = -1;
+    EXPECT_EQ(fs_.open_for_reading(path(name), handle), kFsOk);
+    FileIdentity identity;
+    EXPECT_EQ(fs_.identity(handle, identity), kFsOk);
+    fs_.close(handle);
+    return identity;
+  }
+  // Handles must not leak into other programs.
+  static int flags_of(int fd) {
     EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
-    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    return ::fcntl(fd, F_GETFL);
   }
 
   std::string dir_;
@@ -57,13 +66,9 @@ TEST_F(PosixFileSystemTest, InspectTellsWhatANameLeadsTo) {
     bool read_only;
   };
   const Case cases[] = {
-      {"FILE", EntryKind::regular, false},
-      {"READONLY", EntryKind::regular, true},
-      {"DIR", EntryKind::directory, false},
-      {"PIPE", EntryKind::other, false},
-      {"GONE", EntryKind::missing, false},
-      {"DANGLE", EntryKind::missing, false},
-      {std::string("FILE\0X", 6), EntryKind::missing, false},
+      {"FILE", EntryKind::regular, false},  {"READONLY", EntryKind::regular, true},
+      {"DIR", EntryKind::directory, false}, {"PIPE", EntryKind::other, false},
+      {"GONE", EntryKind::missing, false},  {"DANGLE", EntryKind::missing, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,71 +81,162 @@ TEST_F(PosixFileSystemTest, InspectTellsWhatANameLeadsTo) {
   EXPECT_EQ(fs_.inspect(path("FILE/X"), info), 76);
 }
 
-TEST_F(PosixFileSystemTest, OpenExistingRefusesAllButARegularFileItMayUse) {
+TEST_F(PosixFileSystemTest, TheInputOpensForReadingOnlyAndNeverWaits) {
+  make_file("WRITEONLY", "secret", 0200);
   struct Case {
     std::string name;
-    Access access;
     FsStatus status;
   };
   const Case cases[] = {
-      {"FILE", Access::read_write, kFsOk},
-      {"READONLY", Access::read_only, kFsOk},
-      {"READONLY", Access::read_write, 75},  // refused even to root
-      {"READONLY", Access::write_only, 75},
-      {"DIR", Access::read_only, 75},
-      {"PIPE", Access::read_only, 75},  // none of these may wait for the other end
-      {"PIPE", Access::write_only, 75},
-      {"PIPE", Access::read_write, 75},
-      {"GONE", Access::read_only, 76},
-      {"DANGLE", Access::read_only, 76},
-      {std::string("FILE\0X", 6), Access::read_only, 76},
+      {"FILE", kFsOk}, {"READONLY", kFsOk},
+      {"DIR", 75},     {"PIPE", 75},  // never opened: nothing may wait for the other end
+      {"GONE", 76},                   // never created
+      {"DANGLE", 76},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FileSystem::Handle handle = -1;
-    EXPECT_EQ(fs_.open_existing(path(c.name), c.access, handle), c.status);
+    EXPECT_EQ(fs_.open_for_reading(path(c.name), handle), c.status);
     if (c.status == kFsOk) {
-      expect_plain_handle(handle);
+      const int flags = flags_of(handle);
+      EXPECT_EQ(flags & O_ACCMODE, O_RDONLY);
+      EXPECT_NE(flags & O_NONBLOCK, 0);  // a read that would wait is refused instead
+      std::size_t accepted = 0;
+      const std::uint8_t byte = 'x';
+      EXPECT_EQ(fs_.write(handle, &byte, 1, accepted), 51);
       EXPECT_EQ(fs_.close(handle), kFsOk);
     }
   }
   EXPECT_FALSE(stdfs::exists(path("GONE")));
+  EXPECT_EQ(bytes_of("FILE"), "bytes");
 }
 
-TEST_F(PosixFileSystemTest, CreateOrTruncateReplacesOnlyAWritableRegularFile) {
+TEST_F(PosixFileSystemTest, TheListingOpensOnlyOverAWritableRegularFileAndCutsNothing) {
+  stdfs::create_symlink(path("FILE"), path("TO_FILE"));
+  stdfs::create_symlink(path("READONLY"), path("TO_READONLY"));
+  stdfs::create_symlink(path("NOPE/X"), path("TO_NOWHERE_DIR"));
   struct Case {
     std::string path;
     FsStatus status;
   };
   const Case cases[] = {
-      {path("FILE"), kFsOk},  {path("NEW"), kFsOk},
-      {path("READONLY"), 75}, {path("DIR"), 75},
-      {path("PIPE"), 75},     {"/dev/null", 75},
-      {path("NOPE/NEW"), 76}, {path(std::string("NEW2\0X", 6)), 76},
+      {path("FILE"), kFsOk},        {path("NEW"), kFsOk},
+      {path("TO_FILE"), kFsOk},  // a link of the user's own is followed
+      {path("READONLY"), 75},    // even for root
+      {path("TO_READONLY"), 75},    {path("DIR"), 75},
+      {path("PIPE"), 75},           {"/dev/null", 75},
+      {path("DANGLE"), 75},  // never created through a link
+      {path("TO_NOWHERE_DIR"), 75}, {path("NOPE/NEW"), 76},
       {path("FILE/NEW"), 76},
   };
   const mode_t saved_mask = ::umask(022);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     FileSystem::Handle handle = -1;
-    EXPECT_EQ(fs_.create_or_truncate(c.path, handle), c.status);
+    EXPECT_EQ(fs_.open_for_replacing(c.path, FileIdentity{}, handle), c.status);
     if (c.status == kFsOk) {
-      expect_plain_handle(handle);
+      const int flags = flags_of(handle);
+      EXPECT_EQ(flags & O_ACCMODE, O_WRONLY);
+      EXPECT_EQ(flags & O_NONBLOCK, 0);
       EXPECT_EQ(fs_.close(handle), kFsOk);
-      EXPECT_EQ(stdfs::file_size(c.path), 0u);
     }
   }
   ::umask(saved_mask);
+  EXPECT_EQ(bytes_of("FILE"), "bytes");
   EXPECT_EQ(bytes_of("READONLY"), "kept");
-  EXPECT_FALSE(stdfs::exists(path("NEW2")));
+  EXPECT_FALSE(stdfs::exists(path("NOWHERE")));
+  EXPECT_FALSE(stdfs::exists(path("NOPE")));
   struct stat created;
   ASSERT_EQ(::stat(path("NEW").c_str(), &created), 0);
   EXPECT_EQ(created.st_mode & 0777, 0644u);  // 0666 under the mask
+  EXPECT_EQ(created.st_size, 0);
+}
+
+TEST_F(PosixFileSystemTest, TheListingIsNeverTheProtectedFileByAnyName) {
+  stdfs::create_hard_link(path("FILE"), path("HARD"));
+  stdfs::create_symlink(path("FILE"), path("SOFT"));
+  const FileIdentity input = identity_of("FILE");
+  for (const char* name : {"FILE", "HARD", "SOFT"}) {
+    SCOPED_TRACE(name);
+    FileSystem::Handle handle = -1;
+    EXPECT_EQ(fs_.open_for_replacing(path(name), input, handle), 75);
+  }
+  EXPECT_EQ(bytes_of("FILE"), "bytes");
+  FileSystem::Handle handle = -1;
+  ASSERT_EQ(fs_.open_for_replacing(path("OTHER"), input, handle), kFsOk);
+  fs_.close(handle);
+}
+
+TEST_F(PosixFileSystemTest, AListingIsLockedUntilClosedAndCutOnlyWhenAsked) {
+  FileSystem::Handle first = -1;
+  ASSERT_EQ(fs_.open_for_replacing(path("FILE"), FileIdentity{}, first), kFsOk);
+  FileSystem::Handle second = -1;
+  EXPECT_EQ(fs_.open_for_replacing(path("FILE"), FileIdentity{}, second), 70);
+  EXPECT_EQ(bytes_of("FILE"), "bytes");
+  EXPECT_EQ(fs_.cut_to_empty(first), kFsOk);
+  EXPECT_EQ(stdfs::file_size(path("FILE")), 0u);
+  EXPECT_EQ(fs_.close(first), kFsOk);
+  ASSERT_EQ(fs_.open_for_replacing(path("FILE"), FileIdentity{}, second), kFsOk);
+  fs_.close(second);
+
+  // A lock taken by any other program counts the same.
+  const int other = ::open(path("READONLY").c_str(), O_RDONLY);
+  ::chmod(path("READONLY").c_str(), 0644);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(fs_.open_for_replacing(path("READONLY"), FileIdentity{}, second), 70);
+  ::close(other);
+  EXPECT_EQ(bytes_of("READONLY"), "kept");
+}
+
+// Linux's protected_symlinks rule, whether or not the system keeps it. Giving a link to
+// another owner takes root.
+TEST_F(PosixFileSystemTest, InASharedStickyDirectoryOnlyTrustedLinksAreFollowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give links to other owners";
+  }
+  constexpr uid_t kStranger = 4243;
+  constexpr uid_t kDirectoryOwner = 4244;
+  stdfs::create_directory(path("SHARED"));
+  ::chmod(path("SHARED").c_str(), 01777);
+  const auto link_owned_by = [&](const char* name, uid_t owner) {
+    stdfs::create_symlink(path("FILE"), path(std::string("SHARED/") + name));
+    ASSERT_EQ(::lchown(path(std::string("SHARED/") + name).c_str(), owner, owner), 0);
+  };
+  link_owned_by("STRANGER", kStranger);
+  link_owned_by("OWNER", kDirectoryOwner);
+  link_owned_by("MINE", ::geteuid());
+  struct Case {
+    const char* name;
+    uid_t directory_owner;
+    mode_t directory_mode;
+    FsStatus status;
+  };
+  const Case cases[] = {
+      {"STRANGER", 0, 01777, 75},
+      {"STRANGER", 0, 0777, kFsOk},   // not sticky: the link is followed
+      {"STRANGER", 0, 01775, kFsOk},  // sticky, but not open to anyone
+      {"OWNER", kDirectoryOwner, 01777, kFsOk},
+      {"OWNER", 0, 01777, 75},
+      {"MINE", kDirectoryOwner, 01777, kFsOk},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " in a directory of mode " +
+                 std::to_string(c.directory_mode));
+    ASSERT_EQ(::chown(path("SHARED").c_str(), c.directory_owner, 0), 0);
+    ASSERT_EQ(::chmod(path("SHARED").c_str(), c.directory_mode), 0);
+    FileSystem::Handle handle = -1;
+    EXPECT_EQ(fs_.open_for_replacing(path(std::string("SHARED/") + c.name), FileIdentity{}, handle),
+              c.status);
+    if (c.status == kFsOk) {
+      fs_.close(handle);
+    }
+  }
+  EXPECT_EQ(bytes_of("FILE"), "bytes");
 }
 
 TEST_F(PosixFileSystemTest, WritesAndReadsGoStraightThrough) {
   FileSystem::Handle out = -1;
-  ASSERT_EQ(fs_.create_or_truncate(path("OUT"), out), kFsOk);
+  ASSERT_EQ(fs_.open_for_replacing(path("OUT"), FileIdentity{}, out), kFsOk);
   const std::uint8_t bytes[] = {'A', 0x1A, 0, 0xFF};
   std::size_t accepted = 0;
   ASSERT_EQ(fs_.write(out, bytes, sizeof bytes, accepted), kFsOk);
@@ -149,12 +245,11 @@ TEST_F(PosixFileSystemTest, WritesAndReadsGoStraightThrough) {
   EXPECT_EQ(fs_.close(out), kFsOk);
 
   FileSystem::Handle in = -1;
-  ASSERT_EQ(fs_.open_existing(path("OUT"), Access::read_only, in), kFsOk);
+  ASSERT_EQ(fs_.open_for_reading(path("OUT"), in), kFsOk);
   std::uint8_t buffer[10];
   std::size_t received = 0;
   ASSERT_EQ(fs_.read(in, buffer, sizeof buffer, received), kFsOk);
   EXPECT_EQ(received, sizeof bytes);
-  EXPECT_EQ(fs_.write(in, bytes, 1, accepted), 51);  // not open for writing
   EXPECT_EQ(fs_.close(in), kFsOk);
   EXPECT_EQ(fs_.close(in), 51);
 }
@@ -172,20 +267,10 @@ TEST_F(PosixFileSystemTest, DirectoryListingsLeaveOutDotAndDotDot) {
 TEST_F(PosixFileSystemTest, IdentityIsTheSameThroughEveryLink) {
   stdfs::create_hard_link(path("FILE"), path("HARD"));
   stdfs::create_symlink(path("FILE"), path("SOFT"));
-  FileSystem::Handle handle = -1;
-  ASSERT_EQ(fs_.open_existing(path("FILE"), Access::read_only, handle), kFsOk);
-  FileIdentity open_file;
-  ASSERT_EQ(fs_.identity(handle, open_file), kFsOk);
-  for (const char* name : {"FILE", "HARD", "SOFT"}) {
-    FileIdentity named;
-    ASSERT_EQ(fs_.identity(path(name), named), kFsOk) << name;
-    EXPECT_EQ(named, open_file) << name;
-  }
-  FileIdentity other;
-  ASSERT_EQ(fs_.identity(path("READONLY"), other), kFsOk);
-  EXPECT_NE(other, open_file);
-  EXPECT_EQ(fs_.identity(path("GONE"), other), 76);
-  fs_.close(handle);
+  const FileIdentity file = identity_of("FILE");
+  EXPECT_EQ(identity_of("HARD"), file);
+  EXPECT_EQ(identity_of("SOFT"), file);
+  EXPECT_NE(identity_of("READONLY"), file);
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ TEST_F(WindowsFileSystemTest, DrivesAreTheSystemsOwn) {
 }
 
 TEST_F(WindowsFileSystemTest, OpensKeepTheFileServicesRules) {
-  // A read-only input opens after read and write, then write only, are refused.
+  // A read-only input opens: it is only ever read.
   store_.open_input(ByteText("locked.bas"));
   EXPECT_EQ(store_.read_input(100).view(), "kept");
   // The listing never replaces the input, whatever case the name has.
@@ -193,6 +193,33 @@ TEST_F(WindowsFileSystemTest, OpensKeepTheFileServicesRules) {
   EXPECT_EQ(bytes_of("HIDDEN.BAS"), "h");
   EXPECT_EQ(failure_of([&] { store_.open_input(ByteText("NONE.BAS")); }), 76);
   EXPECT_EQ(failure_of([&] { store_.open_input(ByteText("SUB.BAS")); }), 75);
+}
+
+TEST_F(WindowsFileSystemTest, TheInputIsOnlyReadAndTheListingOnlyCutWhenAsked) {
+  FileSystem::Handle input = -1;
+  ASSERT_EQ(fs_.open_for_reading("PROG.BAS", input), kFsOk);
+  std::size_t accepted = 0;
+  const std::uint8_t byte = 'x';
+  EXPECT_NE(fs_.write(input, &byte, 1, accepted), kFsOk);
+  FileIdentity protect;
+  ASSERT_EQ(fs_.identity(input, protect), kFsOk);
+  ASSERT_TRUE(CreateHardLinkW(L"HARD.AXL", L"PROG.BAS", nullptr));
+  FileSystem::Handle listing = -1;
+  for (const char* name : {"PROG.BAS", "prog.bas", "HARD.AXL"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(fs_.open_for_replacing(name, protect, listing), 75);
+  }
+  EXPECT_EQ(bytes_of("PROG.BAS"), "program");
+
+  make_file("OLD.AXL", "old listing");
+  ASSERT_EQ(fs_.open_for_replacing("OLD.AXL", protect, listing), kFsOk);
+  FileSystem::Handle second = -1;
+  EXPECT_EQ(fs_.open_for_replacing("old.axl", protect, second), 70);  // held by this run
+  EXPECT_EQ(bytes_of("OLD.AXL"), "old listing");
+  EXPECT_EQ(fs_.cut_to_empty(listing), kFsOk);
+  EXPECT_EQ(bytes_of("OLD.AXL"), "");
+  fs_.close(listing);
+  fs_.close(input);
 }
 
 TEST_F(WindowsFileSystemTest, AFileInUseElsewhereIsASharingViolation) {
