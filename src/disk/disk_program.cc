@@ -137,7 +137,7 @@ class Run {
 
 bool Run::open_image() {
   FileSystem& files = services_.file_system;
-  FsStatus status = files.open_existing(request_.image, Access::read_only, handle_);
+  FsStatus status = files.open_for_reading(request_.image, handle_);
   if (status != kFsOk) {
     message("cannot open it: " + status_text(status));
     return false;

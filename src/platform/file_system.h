@@ -72,9 +72,9 @@ class FileSystem {
   /// also when it refused the rest.
   virtual FsStatus write(Handle handle, const std::uint8_t* bytes, std::size_t size,
                          std::size_t& accepted) = 0;
-  /// One read of up to `size` bytes at `offset` from the file's start, leaving the
-  /// position of read() alone; fewer (down to 0) at the end. Refused (75) where a platform
-  /// has no positioned read.
+  /// One read of up to `size` bytes at `offset` from the file's start; fewer (down to 0)
+  /// at the end. Where read() goes on from afterwards is not said. Refused (75) where a
+  /// platform has no positioned read.
   virtual FsStatus read_at(Handle /*handle*/, std::uint64_t /*offset*/, std::uint8_t* /*buffer*/,
                            std::size_t /*size*/, std::size_t& received) {
     received = 0;
