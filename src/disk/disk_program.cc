@@ -1,4 +1,5 @@
 #include "disk/disk_program.h"
+#include "disk/hex.h"
 
 #include <algorithm>
 #include <memory>
@@ -46,21 +47,19 @@ struct Request {
 // A name the way messages and the catalog show it: printable ASCII as it is, every other
 // byte as % and two hex digits.
 std::string shown(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   for (char byte : name) {
     const auto value = static_cast<unsigned char>(byte);
     if (value >= 0x20 && value < 0x7F) {
       text.push_back(byte);
     } else {
-      text += {'%', kHex[value >> 4], kHex[value & 15]};
+      text += "%" + hex_byte(value);
     }
   }
   return text;
 }
 
 std::string json_string(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string json = "\"";
   for (char byte : text) {
     const auto value = static_cast<unsigned char>(byte);
@@ -68,7 +67,7 @@ std::string json_string(std::string_view text) {
       json += {'\\', byte};
     } else if (value < 0x20 || value >= 0x7F) {
       // Bytes stand for the code points of the same number, so the JSON stays UTF-8.
-      json += {'\\', 'u', '0', '0', kHex[value >> 4], kHex[value & 15]};
+      json += "\\u00" + hex_byte(value);
     } else {
       json.push_back(byte);
     }

@@ -1,4 +1,5 @@
 #include "disk/dos33.h"
+#include "disk/hex.h"
 
 #include <array>
 #include <bitset>
@@ -51,8 +52,7 @@ std::string type_letter(int code) {
       return letter;
     }
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return std::string{'$', kHex[code >> 4], kHex[code & 15]};
+  return "$" + hex_byte(static_cast<unsigned char>(code));
 }
 
 // The name's 30 bytes without their high bits, the blanks that pad it removed.

@@ -1,4 +1,5 @@
 #include "disk/host_names.h"
+#include "disk/hex.h"
 
 #include <array>
 #include <set>
@@ -20,9 +21,7 @@ bool kept(char byte) {
 }
 
 std::string escaped(char byte) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  const auto value = static_cast<unsigned char>(byte);
-  return std::string{'%', kHex[value >> 4], kHex[value & 15]};
+  return "%" + hex_byte(static_cast<unsigned char>(byte));
 }
 
 bool is_device_name(std::string_view name) {

@@ -1,4 +1,5 @@
 #include "disk/prodos.h"
+#include "disk/hex.h"
 
 #include <algorithm>
 #include <array>
@@ -64,8 +65,7 @@ std::string type_name(int code) {
       return name;
     }
   }
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  return std::string{'$', kHex[code >> 4], kHex[code & 15]};
+  return "$" + hex_byte(static_cast<unsigned char>(code));
 }
 
 // Destroy, rename, backup, invisible, write, read: a letter each, "-" when not allowed.
