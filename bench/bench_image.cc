@@ -55,9 +55,115 @@ char statement_byte(Sequence& sequence) {
   return static_cast<char>(32 + sequence.next(95));
 }
 
+// Statement patterns as an APPLE ][ BASIC program is written: {WORD} is the keyword WORD,
+// # a small number, @ a line number, ~ a variable's name. Quoted text and remarks keep
+// their blanks; nothing else has any, as the APPLE ][ drops them when it tokenises.
+// A remark or data ends its line.
+constexpr std::string_view kStatements[] = {
+    "~{=}{INT}({RND}(1){*}#){+}1",
+    "~{=}~{+}#",
+    "~{=}~{*}#{-}~",
+    "{FOR}I{=}1{TO}#",
+    "{FOR}J{=}#{TO}1{STEP}{-}1",
+    "{NEXT}I",
+    "{PRINT}\"SCORE: \";S",
+    "{PRINT}\"PRESS ANY KEY TO CONTINUE\"",
+    "{PRINT}{TAB(}#);~;\" \";~",
+    "{IF}~{>}#{THEN}@",
+    "{IF}~{=}#{AND}~{<}#{THEN}{GOSUB}@",
+    "{GOSUB}@",
+    "{GOTO}@",
+    "{RETURN}",
+    "{HOME}",
+    "{VTAB}#:{HTAB}#",
+    "{HGR}:{HCOLOR=}3",
+    "{HPLOT}#,#{TO}#,#",
+    "{POKE}{-}16368,0",
+    "~{=}{PEEK}({-}16384)",
+    "{GET}A$",
+    "{INPUT}\"YOUR NAME? \";N$",
+    "A${=}{LEFT$}(N$,#)",
+    "B${=}{MID$}(A$,I,1)",
+    "L{=}{LEN}(A$)",
+    "{DIM}A(#),B$(#)",
+    "{READ}~,~",
+    "{DATA}12,34,56,78,90",
+    "{REM} DRAW THE PLAYFIELD",
+    "{REM} *** MAIN LOOP ***",
+    "{ON}~{GOTO}@,@,@",
+    "{CALL}{-}936",
+    "{TEXT}",
+    "{END}",
+};
+
+constexpr std::string_view kNames[] = {"X", "Y", "S", "A", "B", "DX", "DY", "N", "T", "K"};
+
+// The code of the keyword whose text, blanks removed, is `word`.
+char keyword_code(const KeywordTable& keywords, std::string_view word) {
+  for (int code = KeywordTable::kFirstCode; code < 256; ++code) {
+    std::string_view text = keywords.text(static_cast<std::uint8_t>(code));
+    text.remove_prefix(text.find_first_not_of(' '));
+    text = text.substr(0, text.find_last_not_of(' ') + 1);
+    if (text == word) {
+      return static_cast<char>(code);
+    }
+  }
+  return '?';
+}
+
+// One statement of a pattern, its keywords as codes and its blanks, numbers and names
+// filled in.
+std::string statement(const KeywordTable& keywords, std::string_view pattern, Sequence& sequence) {
+  std::string bytes;
+  bool quoted = false;
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    const char c = pattern[at];
+    if (c == '{' && !quoted) {
+      const std::size_t close = pattern.find('}', at);
+      bytes += keyword_code(keywords, pattern.substr(at + 1, close - at - 1));
+      at = close;
+    } else if (c == '#' && !quoted) {
+      bytes += std::to_string(1 + sequence.next(99));
+    } else if (c == '@' && !quoted) {
+      bytes += std::to_string(10 * (1 + sequence.next(300)));
+    } else if (c == '~' && !quoted) {
+      bytes += kNames[sequence.next(std::size(kNames))];
+    } else {
+      quoted = quoted != (c == '"');
+      bytes += c;
+    }
+  }
+  return bytes;
+}
+
 }  // namespace
 
-std::string realistic_image() {
+std::string applesoft_image() {
+  const KeywordTable keywords;
+  Sequence sequence;
+  std::string image;
+  for (unsigned line_number = 10;; line_number += 10) {
+    // One to three statements a line, joined by colons.
+    std::string statements;
+    const std::uint32_t count = 1 + sequence.next(3);
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const std::string_view pattern = kStatements[sequence.next(std::size(kStatements))];
+      statements += k == 0 ? "" : ":";
+      statements += statement(keywords, pattern, sequence);
+      if (pattern.starts_with("{REM}") || pattern.starts_with("{DATA}")) {
+        break;
+      }
+    }
+    if (image.size() + kRecordOverhead + statements.size() + 2 > kImageSize) {
+      break;
+    }
+    put_record(image, line_number, statements);
+  }
+  put_word(image, 0);
+  return image;
+}
+
+std::string synthetic_image() {
   std::string image;
   Sequence sequence;
   unsigned line_number = 10;

@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
   }
   verdanix::bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.print_ratio("ratio decoder/memcpy, realistic (goal <= 3)", "BM_Decoder_Realistic",
-                       "BM_Memcpy_Realistic");
+  reporter.print_ratio("ratio decoder/memcpy, synthetic (goal <= 20)", "BM_Decoder_Synthetic",
+                       "BM_Memcpy_Synthetic");
+  reporter.print_ratio("ratio decoder/memcpy, Applesoft (goal <= 15)", "BM_Decoder_Applesoft",
+                       "BM_Memcpy_Applesoft");
   reporter.print_ratio("ratio decoder/memcpy, worst case", "BM_Decoder_WorstCase",
                        "BM_Memcpy_WorstCase");
   benchmark::Shutdown();

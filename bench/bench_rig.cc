@@ -66,12 +66,13 @@ FsStatus CountingFiles::read(Handle, std::uint8_t* buffer, std::size_t size,
   return kFsOk;
 }
 
-// Every line is its text, then CR LF: a two-byte write that is exactly "\r\n" ends one.
+// Every line is one write: its text, then CR LF.
 FsStatus CountingFiles::write(Handle, const std::uint8_t* bytes, std::size_t size,
                               std::size_t& accepted) {
   ++figures_.listing_writes;
-  if (size == 2 && bytes[0] == '\r' && bytes[1] == '\n') {
+  if (size >= 2 && bytes[size - 2] == '\r' && bytes[size - 1] == '\n') {
     ++figures_.listing_lines;
+    figures_.listing_text_bytes += size - 2;
   } else {
     figures_.listing_text_bytes += size;
   }
@@ -111,12 +112,8 @@ class CountingTerminal final : public Display {
 };
 
 bool is_blank(const ScreenFrame& frame) {
-  for (const Cell& cell : frame.cells) {
-    if (cell != Cell{}) {
-      return false;
-    }
-  }
-  return true;
+  return std::all_of(frame.storage.begin(), frame.storage.end(),
+                     [](const ScreenRow& row) { return row == blank_screen_row(); });
 }
 
 // The length of a row up to its last non-blank cell: a centred banner or the header.

@@ -20,22 +20,21 @@ std::string listing_of(const std::string& image) {
   ListingLine line;
   std::string listing;
   while (decoder.next_line(line)) {
-    listing += line.view();
+    listing += line;
   }
   return listing;
 }
 
-// A whole image decoded per iteration, into one line kept at full size as the run does.
+// A whole image decoded per iteration, each line handed on as a view as the run does.
 void decode(benchmark::State& state, const std::string& image) {
   const KeywordTable keywords;
   const ProgramImage program(image);
   const std::size_t listing_bytes = listing_of(image).size();
   ListingLine line;
-  line.reserve_full();
   for (auto _ : state) {
     LineDecoder decoder(keywords, program);
     while (decoder.next_line(line)) {
-      benchmark::DoNotOptimize(line.view().data());
+      benchmark::DoNotOptimize(line.data());
     }
     benchmark::ClobberMemory();
   }
@@ -53,11 +52,17 @@ void copy(benchmark::State& state, const std::string& image) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * listing.size()));
 }
 
-void BM_Decoder_Realistic(benchmark::State& state) {
-  decode(state, realistic_image());
+void BM_Decoder_Synthetic(benchmark::State& state) {
+  decode(state, synthetic_image());
 }
-void BM_Memcpy_Realistic(benchmark::State& state) {
-  copy(state, realistic_image());
+void BM_Memcpy_Synthetic(benchmark::State& state) {
+  copy(state, synthetic_image());
+}
+void BM_Decoder_Applesoft(benchmark::State& state) {
+  decode(state, applesoft_image());
+}
+void BM_Memcpy_Applesoft(benchmark::State& state) {
+  copy(state, applesoft_image());
 }
 void BM_Decoder_WorstCase(benchmark::State& state) {
   decode(state, worst_case_image());
@@ -66,8 +71,10 @@ void BM_Memcpy_WorstCase(benchmark::State& state) {
   copy(state, worst_case_image());
 }
 
-BENCHMARK(BM_Decoder_Realistic);
-BENCHMARK(BM_Memcpy_Realistic);
+BENCHMARK(BM_Decoder_Synthetic);
+BENCHMARK(BM_Memcpy_Synthetic);
+BENCHMARK(BM_Decoder_Applesoft);
+BENCHMARK(BM_Memcpy_Applesoft);
 BENCHMARK(BM_Decoder_WorstCase);
 BENCHMARK(BM_Memcpy_WorstCase);
 

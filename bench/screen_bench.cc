@@ -15,14 +15,14 @@ namespace {
 
 constexpr int kPagingRow = 22;  // the run clears the screen once the cursor passes it
 
-std::vector<ListingLine> realistic_lines() {
+std::vector<std::string> synthetic_lines() {
   const KeywordTable keywords;
-  const ProgramImage program(realistic_image());
+  const ProgramImage program(synthetic_image());
   LineDecoder decoder(keywords, program);
-  std::vector<ListingLine> lines;
+  std::vector<std::string> lines;
   ListingLine line;
   while (decoder.next_line(line)) {
-    lines.push_back(line);
+    lines.emplace_back(line);
   }
   return lines;
 }
@@ -37,25 +37,25 @@ void report_cells(benchmark::State& state, std::size_t cells) {
 
 // The bare model: every line written and ended.
 void BM_Screen_Page(benchmark::State& state) {
-  const std::vector<ListingLine> lines = realistic_lines();
+  const std::vector<std::string> lines = synthetic_lines();
   Screen screen(kMaxColumns);
   std::size_t cells = 0;
   for (auto _ : state) {
     screen.clear();
     cells = 0;
     for (std::size_t index = 0; screen.row() <= kPagingRow; ++index) {
-      screen.write(lines[index].view());
+      screen.write(lines[index]);
       screen.end_line();
       cells += lines[index].length();
     }
-    benchmark::DoNotOptimize(screen.frame().cells.data());
+    benchmark::DoNotOptimize(screen.frame().storage.data());
   }
   report_cells(state, cells);
 }
 
 // The same page through the console operations the run uses, headless.
 void BM_ConsoleHeadless_Page(benchmark::State& state) {
-  const std::vector<ListingLine> lines = realistic_lines();
+  const std::vector<std::string> lines = synthetic_lines();
   HeadlessDisplay display;
   HeadlessKeyboard keyboard;
   SilentSpeaker speaker;
@@ -76,7 +76,7 @@ void BM_ConsoleHeadless_Page(benchmark::State& state) {
       console.end_line();
       cells += lines[index].length();
     }
-    benchmark::DoNotOptimize(console.screen().frame().cells.data());
+    benchmark::DoNotOptimize(console.screen().frame().storage.data());
   }
   report_cells(state, cells);
 }

@@ -19,8 +19,7 @@ void report(benchmark::State& state, const RunFigures& figures) {
 }
 
 // Each iteration is one whole run; the counters are the same for every one of them.
-void BM_TerminalRun_Realistic(benchmark::State& state) {
-  const std::string image = realistic_image();
+void terminal_run(benchmark::State& state, const std::string& image) {
   RunFigures figures;
   for (auto _ : state) {
     figures = run_into_null_terminal(image);
@@ -29,7 +28,15 @@ void BM_TerminalRun_Realistic(benchmark::State& state) {
   report(state, figures);
 }
 
-BENCHMARK(BM_TerminalRun_Realistic)->Unit(benchmark::kMicrosecond);
+void BM_TerminalRun_Synthetic(benchmark::State& state) {
+  terminal_run(state, synthetic_image());
+}
+void BM_TerminalRun_Applesoft(benchmark::State& state) {
+  terminal_run(state, applesoft_image());
+}
+
+BENCHMARK(BM_TerminalRun_Synthetic)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TerminalRun_Applesoft)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace verdanix::bench

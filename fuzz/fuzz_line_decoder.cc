@@ -34,8 +34,8 @@ Decoded decode(const KeywordTable& keywords, const ProgramImage& image) {
   ListingLine line;
   try {
     while (decoder.next_line(line)) {
-      require(line.length() <= ByteText::kMaxLength);
-      decoded.lines.push_back(line.bytes());
+      require(line.size() <= ByteText::kMaxLength);
+      decoded.lines.emplace_back(line);
       require(decoded.lines.size() <= image.length());  // each line uses at least one byte
     }
   } catch (const Failure& failure) {

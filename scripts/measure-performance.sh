@@ -1,38 +1,58 @@
 #!/bin/sh
-# Measures whole runs of Verdanix against the least work its job allows.
+# Measures whole runs of Verdanix against the least work each job allows, on the two
+# benchmark images (the synthetic 32,750-byte one and the program of ordinary Applesoft
+# lines), and prints the table of docs/performance.md:
 #
-#   scripts/measure-performance.sh [--quick] [BUILD_DIR]     (default build-bench)
+#   scripts/measure-performance.sh [--quick] [--check] [BUILD_DIR]     (default build-bench)
 #
-# On the benchmarks' realistic 32,750-byte image, a headless run (setsid -w, stdio
-# redirected) is set beside `cp` of the same file: instructions (callgrind), wall time
-# (hyperfine, median), peak resident size (/usr/bin/time -v). A 1 GiB sparse input whose
-# first 32,750 bytes are that image must cost the same. strace counts the writes to the
-# listing file (exactly two per line: text, then CR LF) and, in a pseudo-terminal, the
-# writes to the terminal (at most one per console operation). Only those two counts and
-# the equal listings are checked; every ratio is only reported.
-# Needs: cmake, valgrind, hyperfine, strace, time (/usr/bin/time), script (bsdutils).
+# - interactive run in an 80x25 pseudo-terminal: user-space instructions (callgrind), and
+#   the time from start to the tone's bell (median of runs alternating the two images);
+# - headless run (no controlling terminal): instructions beside `cp` of the same file, wall
+#   time beside `cp` (medians of runs alternating the program and cp), peak resident size;
+# - the line decoder beside memcpy of its output (verdanix_bench);
+# - terminal bytes per character shown, listing writes per line and terminal writes per
+#   console operation (strace).
+# Times are only reported: the machine is shared. With --check the facts that do not
+# depend on the machine fail the run: one listing write per line, at most one terminal
+# write per console operation, the exact terminal byte count of the synthetic image's run,
+# and instruction counts within the margin below of the recorded ones.
+# Needs: cmake, valgrind, strace, python3, script (bsdutils), time (/usr/bin/time).
 set -eu
 
-runs=200
-warmup=20
-if [ "${1:-}" = "--quick" ]; then
-  runs=30
-  warmup=5
+# Recorded on the machine of docs/performance.md; --check allows this much more.
+recorded_terminal_bytes=88138
+recorded_ir_headless=1265000
+recorded_ir_interactive=6780000
+margin_percent=10
+
+runs=101
+bell_runs=21
+quick=no
+check=no
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --quick) runs=21 bell_runs=5 quick=yes ;;
+    --check) check=yes ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$root" && mkdir -p "${1:-build-bench}" && cd "${1:-build-bench}" && pwd)
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DVERDANIX_BENCH=ON >/dev/null
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVERDANIX_BENCH=ON \
+    -DVERDANIX_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target verdanix make_bench_image -j "$(nproc)" >/dev/null
+cmake --build "$build" --target verdanix make_bench_image verdanix_bench -j "$(nproc)" >/dev/null
 program="$build/verdanix"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-operations=$("$build/bench/make_bench_image" --operations BENCH.BAS)
+# Named as the in-memory runs of make_bench_image name their input, so the headers, and
+# with them the terminal's bytes, are the same.
+"$build/bench/make_bench_image" --figures BENCH.BAS APPLE.BAS >figures.txt
 cp BENCH.BAS BIG.BAS
 truncate -s 1G BIG.BAS
 
@@ -41,86 +61,166 @@ fail() {
   exit 1
 }
 
-# headless NAME: one run with no controlling terminal, so nothing is drawn.
-headless() {
-  setsid -w "$program" "$1" </dev/null >/dev/null 2>&1
+# figure IMAGE NAME: one of make_bench_image's figures for "synthetic" or "applesoft".
+figure() {
+  awk -v image="$1" -v name="$2" '$1 == image { for (i = 2; i < NF; i += 2) if ($i == name) print $(i + 1) }' figures.txt
 }
 
-# instructions CMD...: user-space instructions of one run, from callgrind.
+# instructions CMD...: user-space instructions of one headless run, from callgrind.
 instructions() {
   setsid -w valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" \
     </dev/null >/dev/null 2>"$work/callgrind.log"
   sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/callgrind.log"
 }
 
-# peak_kib CMD...: the peak resident set size of one run, in KiB.
+# in_pty COMMAND: runs the shell command in an 80x25 UTF-8 pseudo-terminal; its output is
+# what the terminal was sent.
+in_pty() {
+  LC_ALL=C.UTF-8 script -q -e -c "stty cols 80 rows 25; $1" /dev/null </dev/null
+}
+
+# interactive_instructions IMAGE: instructions of one run in the pseudo-terminal.
+interactive_instructions() {
+  in_pty "valgrind --tool=callgrind --callgrind-out-file=/dev/null '$program' $1 \
+    2>'$work/callgrind.log'" >/dev/null 2>&1 || fail "the run of $1 in a pseudo-terminal failed"
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/callgrind.log"
+}
+
+# peak_kib IMAGE: the peak resident set size of one headless run, in KiB.
 peak_kib() {
-  setsid -w /usr/bin/time -v -o "$work/time.log" "$@" </dev/null >/dev/null 2>&1
+  setsid -w /usr/bin/time -v -o "$work/time.log" "$program" "$1" </dev/null >/dev/null 2>&1
   sed -n 's/.*Maximum resident set size (kbytes): *//p' "$work/time.log"
 }
 
-# ratio A B: A / B with two decimals.
 ratio() {
   awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'
 }
 
-echo "== headless run on a 32,750-byte image, beside cp"
-headless BENCH.BAS || fail "the headless run ended with status $?"
-cp BENCH.axl SMALL.axl
-lines=$(grep -c "$(printf '\r')\$" BENCH.axl)
-listing_bytes=$(wc -c <BENCH.axl)
+# within_margin MEASURED RECORDED: true when MEASURED is at most margin_percent above.
+within_margin() {
+  awk -v m="$1" -v r="$2" -v p="$margin_percent" 'BEGIN { exit !(m <= r * (1 + p / 100)) }'
+}
 
-ir_program=$(instructions "$program" BENCH.BAS)
-ir_cp=$(instructions cp BENCH.BAS COPY.BAS)
+echo "== instructions (callgrind)" >&2
+ir_syn=$(instructions "$program" BENCH.BAS)
+ir_apl=$(instructions "$program" APPLE.BAS)
+ir_cp_syn=$(instructions cp BENCH.BAS COPY.BAS)
+ir_cp_apl=$(instructions cp APPLE.BAS COPY.BAS)
 ir_big=$(instructions "$program" BIG.BAS)
-rss_program=$(peak_kib "$program" BENCH.BAS)
-rss_cp=$(peak_kib cp BENCH.BAS COPY.BAS)
-rss_big=$(peak_kib "$program" BIG.BAS)
-cmp -s BENCH.axl SMALL.axl || fail "the runs on the same image wrote different listings"
-headless BIG.BAS
-cmp -s BIG.axl SMALL.axl || fail "the 1 GiB input gave another listing"
+ir_tty_syn=$(interactive_instructions BENCH.BAS)
+ir_tty_apl=$(interactive_instructions APPLE.BAS)
 
-hyperfine -N --style basic --warmup "$warmup" --runs "$runs" --export-json "$work/wall.json" \
-  "setsid -w $program BENCH.BAS" "setsid -w cp BENCH.BAS COPY.BAS" \
-  "setsid -w $program BIG.BAS" </dev/null >"$work/hyperfine.log" 2>&1 ||
-  fail "hyperfine: $(tail -n 3 "$work/hyperfine.log")"
-medians=$(sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$work/wall.json")
-wall_program=$(echo "$medians" | sed -n 1p)
-wall_cp=$(echo "$medians" | sed -n 2p)
-wall_big=$(echo "$medians" | sed -n 3p)
-ms() { awk -v s="$1" 'BEGIN { printf "%.2f", s * 1000 }'; }
+echo "== peak resident size" >&2
+rss_syn=$(peak_kib BENCH.BAS)
+rss_apl=$(peak_kib APPLE.BAS)
 
-echo "== writes to the listing file (strace)"
-strace -o "$work/files.trace" -e trace=openat,write setsid -w "$program" BENCH.BAS \
-  </dev/null >/dev/null 2>&1
-listing_fd=$(sed -n 's/^openat(.*"BENCH\.axl".* = \([0-9]*\)$/\1/p' "$work/files.trace")
+echo "== wall times: headless beside cp, and start to bell in a pseudo-terminal" >&2
+# Headless runs through posix_spawn in a new session, so no terminal can be opened; the
+# program and cp alternate, and each is timed from spawn to exit. The bell is timed from
+# the start of a run in a pseudo-terminal to the first BEL byte the terminal is sent.
+python3 - "$program" "$runs" "$bell_runs" >walls.txt <<'EOF'
+import fcntl, os, pty, statistics, struct, sys, termios, time
+
+program, runs, bell_runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+null = os.open(os.devnull, os.O_RDWR)
+
+def headless(argv):
+    start = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, os.environ, setsid=True,
+                         file_actions=[(os.POSIX_SPAWN_DUP2, null, fd) for fd in (0, 1, 2)])
+    os.waitpid(pid, 0)
+    return time.perf_counter() - start
+
+def to_bell(image):
+    start = time.perf_counter()
+    pid, master = pty.fork()
+    if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        os.environ["LC_ALL"] = "C.UTF-8"
+        os.execv(program, [program, image])
+    bell = None
+    while True:
+        try:
+            data = os.read(master, 65536)
+        except OSError:
+            break
+        if not data:
+            break
+        if bell is None and b"\a" in data:
+            bell = time.perf_counter() - start
+    os.waitpid(pid, 0)
+    os.close(master)
+    return bell
+
+cp = "/bin/cp" if os.path.exists("/bin/cp") else "/usr/bin/cp"
+times = {key: [] for key in ("syn", "cp_syn", "apl", "cp_apl")}
+for _ in range(runs):
+    times["syn"].append(headless([program, "BENCH.BAS"]))
+    times["cp_syn"].append(headless([cp, "BENCH.BAS", "COPY.BAS"]))
+    times["apl"].append(headless([program, "APPLE.BAS"]))
+    times["cp_apl"].append(headless([cp, "APPLE.BAS", "COPY.BAS"]))
+bells = {"syn": [], "apl": []}
+for _ in range(bell_runs):
+    for image in bells:
+        bells[image].append(to_bell({"syn": "BENCH.BAS", "apl": "APPLE.BAS"}[image]))
+for key, values in list(times.items()) + [("bell_" + k, v) for k, v in bells.items()]:
+    print(key, "%.3f" % (statistics.median(values) * 1000))
+EOF
+wall() { awk -v key="$1" '$1 == key { print $2 }' walls.txt; }
+
+echo "== the line decoder beside memcpy (verdanix_bench)" >&2
+"$build/bench/verdanix_bench" --benchmark_filter='Decoder|Memcpy' \
+  --benchmark_min_time="$([ "$quick" = yes ] && echo 0.05 || echo 0.5)" >bench.txt 2>&1
+decoder_syn=$(sed -n 's/^ratio decoder\/memcpy, synthetic.* \([0-9.]*\)$/\1/p' bench.txt)
+decoder_apl=$(sed -n 's/^ratio decoder\/memcpy, Applesoft.* \([0-9.]*\)$/\1/p' bench.txt)
+
+echo "== writes to the listing file and to the terminal (strace)" >&2
+lines_syn=$(figure synthetic listing_lines)
+operations_syn=$(figure synthetic operations)
+strace -o files.trace -e trace=openat,write setsid -w "$program" BENCH.BAS </dev/null >/dev/null 2>&1
+listing_fd=$(sed -n 's/^openat(.*"BENCH\.axl".* = \([0-9]*\)$/\1/p' files.trace)
 [ -n "$listing_fd" ] || fail "strace saw no open of BENCH.axl"
-listing_writes=$(grep -c "^write($listing_fd, " "$work/files.trace" || true)
-line_ends=$(grep -c "^write($listing_fd, \"\\\\r\\\\n\", 2)" "$work/files.trace" || true)
-echo "$listing_writes writes for $lines lines, $line_ends of them CR LF alone"
-[ "$listing_writes" -eq $((2 * lines)) ] || fail "not two writes per line"
-[ "$line_ends" -eq "$lines" ] || fail "not one CR LF write per line"
-
-echo "== writes to the terminal (strace, in a pseudo-terminal)"
-LC_ALL=C.UTF-8 script -q -e -c \
-  "strace -o '$work/tty.trace' -e trace=openat,write '$program' BENCH.BAS" /dev/null \
-  </dev/null >"$work/tty.out" 2>&1 || fail "the run in a pseudo-terminal failed"
-tty_fd=$(sed -n 's|^openat(.*"/dev/tty".* = \([0-9]*\)$|\1|p' "$work/tty.trace")
+listing_writes=$(grep -c "^write($listing_fd, " files.trace || true)
+listed=$(grep -c "$(printf '\r')\$" BENCH.axl)
+in_pty "strace -o '$work/tty.trace' -e trace=openat,write '$program' BENCH.BAS" >tty.out 2>&1 ||
+  fail "the run in a pseudo-terminal failed"
+tty_fd=$(sed -n 's|^openat(.*"/dev/tty".* = \([0-9]*\)$|\1|p' tty.trace)
 [ -n "$tty_fd" ] || fail "the run in a pseudo-terminal opened no terminal"
-tty_writes=$(grep -c "^write($tty_fd, " "$work/tty.trace" || true)
-tty_bytes=$(wc -c <"$work/tty.out")
-echo "$tty_writes writes for $operations console operations, $tty_bytes bytes"
-[ "$tty_writes" -le "$operations" ] || fail "more than one terminal write per console operation"
+tty_writes=$(grep -c "^write($tty_fd, " tty.trace || true)
+tty_bytes=$(wc -c <tty.out)
+chars_syn=$(figure synthetic characters_shown)
 
+ms() { awk -v v="$1" 'BEGIN { printf "%.2f", v }'; }
+mi() { awk -v v="$1" 'BEGIN { printf "%.2f M", v / 1e6 }'; }
 cat <<EOF
 
-== figures
-what                                  verdanix       cp    ratio
-instructions, 32,750-byte image   $(printf '%12s %8s %8s' "$ir_program" "$ir_cp" "$(ratio "$ir_program" "$ir_cp")")
-wall time median (ms)             $(printf '%12s %8s %8s' "$(ms "$wall_program")" "$(ms "$wall_cp")" "$(ratio "$wall_program" "$wall_cp")")
-peak RSS (KiB)                    $(printf '%12s %8s %8s' "$rss_program" "$rss_cp" "$(ratio "$rss_program" "$rss_cp")")
-1 GiB sparse input / 32,750-byte image: instructions $(ratio "$ir_big" "$ir_program"), wall time $(ratio "$wall_big" "$wall_program"), peak RSS $(ratio "$rss_big" "$rss_program")
-listing: $lines lines, $listing_bytes bytes; $listing_writes writes ($(ratio "$listing_writes" "$lines") per line)
-terminal: $tty_writes writes for $operations console operations; $tty_bytes bytes
-wall-time runs: $runs each (hyperfine -N, after $warmup warm-up runs)
+| what | synthetic image | Applesoft image | goal |
+|---|---|---|---|
+| interactive run in an 80x25 pty, user-space instructions | $(mi "$ir_tty_syn") | $(mi "$ir_tty_apl") | ≤ 10 M |
+| interactive, start to the tone's bell (median of $bell_runs) | $(ms "$(wall bell_syn)") ms | $(ms "$(wall bell_apl)") ms | ≤ 15 ms |
+| headless run, user-space instructions; \`cp\` | $(mi "$ir_syn"); $(mi "$ir_cp_syn") (ratio $(ratio "$ir_syn" "$ir_cp_syn")) | $(mi "$ir_apl"); $(mi "$ir_cp_apl") (ratio $(ratio "$ir_apl" "$ir_cp_apl")) | ≤ \`cp\` |
+| headless wall time; \`cp\` (medians of $runs, alternating) | $(ms "$(wall syn)") ms; $(ms "$(wall cp_syn)") ms (ratio $(ratio "$(wall syn)" "$(wall cp_syn)")) | $(ms "$(wall apl)") ms; $(ms "$(wall cp_apl)") ms (ratio $(ratio "$(wall apl)" "$(wall cp_apl)")) | ≤ 1.2 x |
+| line decoder against \`memcpy\` of its output (time) | $decoder_syn x | $decoder_apl x | ≤ 20 x; ≤ 15 x |
+| terminal bytes per character shown | $(ratio "$tty_bytes" "$chars_syn") ($tty_bytes for $chars_syn) | $(ratio "$(figure applesoft terminal_bytes)" "$(figure applesoft characters_shown)") | ≤ 1.15 |
+| peak resident size, headless | $rss_syn KiB | $rss_apl KiB | < 2 MiB |
+
+listing writes: $listing_writes for $listed lines; terminal writes: $tty_writes for $operations_syn console operations
+1 GiB sparse input against the 32,750-byte image: instructions $(ratio "$ir_big" "$ir_syn")
 EOF
+
+if [ "$check" = yes ]; then
+  [ "$listed" -eq "$lines_syn" ] || fail "the listing has $listed lines, the run made $lines_syn"
+  [ "$listing_writes" -eq "$listed" ] || fail "$listing_writes listing writes for $listed lines"
+  [ "$tty_writes" -le "$operations_syn" ] ||
+    fail "$tty_writes terminal writes for $operations_syn console operations"
+  [ "$tty_bytes" -eq "$recorded_terminal_bytes" ] ||
+    fail "the terminal was sent $tty_bytes bytes, not $recorded_terminal_bytes"
+  [ "$(figure synthetic terminal_bytes)" -eq "$recorded_terminal_bytes" ] ||
+    fail "the renderer made $(figure synthetic terminal_bytes) bytes in memory"
+  within_margin "$ir_syn" "$recorded_ir_headless" ||
+    fail "headless instructions $ir_syn, more than $margin_percent % over $recorded_ir_headless"
+  within_margin "$ir_tty_syn" "$recorded_ir_interactive" ||
+    fail "interactive instructions $ir_tty_syn, more than $margin_percent % over $recorded_ir_interactive"
+  echo "checked: one listing write per line, at most one terminal write per operation," \
+    "$recorded_terminal_bytes terminal bytes, instructions within $margin_percent %"
+fi

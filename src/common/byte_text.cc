@@ -1,5 +1,8 @@
 #include "common/byte_text.h"
 
+#include <cstring>
+#include <utility>
+
 #include "common/failure.h"
 
 namespace verdanix {
@@ -10,35 +13,94 @@ constexpr int kLongestNumberText = 21;  // a sign and the 20 digits of 2^64
 }  // namespace
 
 ByteText::ByteText(std::string_view bytes) {
-  if (bytes.size() > kMaxLength) {
-    fail(failure::kTooLong);
+  assign(bytes);
+}
+
+ByteText::ByteText(ByteText&& other) noexcept
+    : data_(std::move(other.data_)), length_(other.length_), room_(other.room_) {
+  other.length_ = 0;
+  other.room_ = 0;
+}
+
+ByteText& ByteText::operator=(const ByteText& other) {
+  if (this != &other) {
+    assign(other.view());
   }
-  bytes_.assign(bytes);
+  return *this;
+}
+
+ByteText& ByteText::operator=(ByteText&& other) noexcept {
+  if (this != &other) {
+    data_ = std::move(other.data_);
+    length_ = std::exchange(other.length_, 0);
+    room_ = std::exchange(other.room_, 0);
+  }
+  return *this;
+}
+
+void ByteText::make_room(std::size_t size, int place) {
+  if (size > kMaxLength) {
+    fail(failure::kTooLong, place);
+  }
+  if (size <= room_) {
+    return;
+  }
+  // Growing by doubling keeps appending byte by byte cheap.
+  const std::size_t room = std::min(kMaxLength, std::max(size, 2 * room_));
+  std::unique_ptr<char[]> bigger(new char[room]);
+  if (length_ > 0) {
+    std::memcpy(bigger.get(), data_.get(), length_);
+  }
+  data_ = std::move(bigger);
+  room_ = room;
 }
 
 void ByteText::append(std::string_view more, int place) {
-  if (more.size() > kMaxLength - bytes_.size()) {
+  if (more.size() > kMaxLength - length_) {
     fail(failure::kTooLong, place);
   }
-  bytes_.append(more);
+  if (more.empty()) {
+    return;
+  }
+  if (length_ + more.size() > room_) {
+    // `more` may lie in this text: it is copied before the old room goes.
+    ByteText grown;
+    grown.make_room(length_ + more.size(), place);
+    if (length_ > 0) {
+      std::memcpy(grown.data_.get(), data_.get(), length_);
+    }
+    std::memcpy(grown.data_.get() + length_, more.data(), more.size());
+    grown.length_ = length_ + more.size();
+    *this = std::move(grown);
+    return;
+  }
+  std::memmove(data_.get() + length_, more.data(), more.size());
+  length_ += more.size();
 }
 
 void ByteText::append(char byte, int place) {
-  if (bytes_.size() >= kMaxLength) {
-    fail(failure::kTooLong, place);
-  }
-  bytes_.push_back(byte);
+  append(std::string_view(&byte, 1), place);
 }
 
 void ByteText::assign(std::string_view bytes, int place) {
-  if (bytes.size() > kMaxLength) {
-    fail(failure::kTooLong, place);
+  if (bytes.empty()) {
+    length_ = 0;
+    return;
   }
-  bytes_.assign(bytes);
+  if (bytes.size() > room_) {
+    ByteText fresh;
+    fresh.make_room(bytes.size(), place);
+    std::memcpy(fresh.data_.get(), bytes.data(), bytes.size());
+    fresh.length_ = bytes.size();
+    *this = std::move(fresh);
+    return;
+  }
+  std::memmove(data_.get(), bytes.data(), bytes.size());
+  length_ = bytes.size();
 }
 
 void ByteText::reserve_full() {
-  bytes_.reserve(kMaxLength);
+  make_room(kMaxLength, 0);
 }
 
 std::string number_text(long value, int /*digits*/) {

@@ -6,7 +6,7 @@
 namespace verdanix {
 namespace {
 
-constexpr int kNumberDigits = 7;
+constexpr int kLongestNumberItem = 22;  // a sign, 20 digits and the trailing blank
 
 // 8 ticks of the PC clock, which ticks 18.2065 times a second.
 constexpr std::int64_t kTonePauseNs = 8LL * 1'000'000'000LL * 10'000 / 182'065;
@@ -27,8 +27,8 @@ class ReplyGuard {
 
 Console::Console(ConsoleDevices devices) : devices_(devices), screen_(devices.display.width()) {}
 
-void Console::print_item(const ByteText& text) {
-  const auto length = static_cast<int>(text.length());
+void Console::print_item(std::string_view text) {
+  const auto length = static_cast<int>(text.size());
   const bool would_run_past = screen_.column() + length - 1 > screen_.width();
   if (would_run_past && length <= screen_.width()) {
     screen_.end_line();
@@ -36,15 +36,17 @@ void Console::print_item(const ByteText& text) {
   write_text(text);
 }
 
-void Console::write_text(const ByteText& text) {
-  screen_.write(text.view());
+void Console::write_text(std::string_view text) {
+  screen_.write(text);
   present();
 }
 
 void Console::print_number(long value) {
-  ByteText item(number_text(value, kNumberDigits));
-  item.append(' ');
-  print_item(item);
+  // Every value shown fits the digit count, so the text is written in full.
+  char item[kLongestNumberItem];
+  char* end = write_number_text(value, item);
+  *end++ = ' ';
+  print_item(std::string_view(item, static_cast<std::size_t>(end - item)));
 }
 
 void Console::end_line() {
@@ -106,6 +108,7 @@ void Console::give_back() {
   devices_.speaker.stop_tone();
   screen_.set_cursor_visible(true);
   devices_.display.give_back(screen_.frame());
+  screen_.forget_changes();
 }
 
 void Console::apply(const EditStep& step) {
@@ -123,6 +126,7 @@ void Console::apply(const EditStep& step) {
 
 void Console::present() {
   devices_.display.show(screen_.frame());
+  screen_.forget_changes();
 }
 
 }  // namespace verdanix

@@ -26,9 +26,9 @@ class Console {
   explicit Console(ConsoleDevices devices);
 
   /// Shows one item; moves to a new row first when it would not fit but fits a whole row.
-  void print_item(const ByteText& text);
+  void print_item(std::string_view text);
   /// Writes the characters at the cursor, wrapping and scrolling, without the fit rule.
-  void write_text(const ByteText& text);
+  void write_text(std::string_view text);
   /// Shows number_text(value, 7) and one blank as one item.
   void print_number(long value);
   /// Cursor to column 1 of the next row (doing a held scroll first).

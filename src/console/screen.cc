@@ -1,6 +1,7 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace verdanix {
 
@@ -13,10 +14,12 @@ void Screen::write(std::string_view bytes) {
     release_held_scroll();
     const auto room = static_cast<std::size_t>(frame_.width - frame_.cursor_column + 1);
     const std::size_t count = std::min(room, bytes.size());
-    Cell* cell = &frame_.at(frame_.cursor_row, frame_.cursor_column);
-    for (std::size_t i = 0; i < count; ++i) {
-      cell[i] = Cell{static_cast<std::uint8_t>(bytes[i]), attribute_};
-    }
+    ScreenRow& row = frame_.row(frame_.cursor_row);
+    const auto column = static_cast<std::size_t>(frame_.cursor_column - 1);
+    std::memcpy(&row.bytes[column], bytes.data(), count);
+    std::memset(&row.attributes[column], attribute_, count);
+    mark_changed(frame_.cursor_row, frame_.cursor_column,
+                 frame_.cursor_column + static_cast<int>(count) - 1);
     bytes.remove_prefix(count);
     frame_.cursor_column += static_cast<int>(count);
     if (frame_.cursor_column > frame_.width) {
@@ -48,7 +51,10 @@ void Screen::end_line() {
 }
 
 void Screen::clear() {
-  frame_.cells.fill(Cell{' ', kNormalAttribute});
+  frame_.storage = kBlankRows;
+  frame_.changed_rows = ScreenFrame::kEveryRow;
+  frame_.blanked_rows = ScreenFrame::kEveryRow;
+  frame_.changed_columns.fill(ColumnSpan{});
   frame_.cursor_row = 1;
   frame_.cursor_column = 1;
   held_scroll_ = false;
@@ -64,12 +70,17 @@ void Screen::erase_back() {
     --frame_.cursor_row;
     frame_.cursor_column = frame_.width;
   }
-  frame_.at(frame_.cursor_row, frame_.cursor_column) = Cell{' ', attribute_};
+  frame_.set(frame_.cursor_row, frame_.cursor_column, Cell{' ', attribute_});
+  mark_changed(frame_.cursor_row, frame_.cursor_column, frame_.cursor_column);
 }
 
 void Screen::scroll_window() {
-  // Rows 2 to 24 move up one row; row 25 stays as it is.
-  std::copy(&frame_.at(2, 1), &frame_.at(kWindowRows + 1, 1), &frame_.at(1, 1));
+  // Rows 2 to 24 move up one row and the old row 1's place becomes row 24; row 25 stays.
+  std::rotate(frame_.order.begin(), frame_.order.begin() + 1, frame_.order.begin() + kWindowRows);
+  constexpr std::uint32_t kMovedRows = (1U << (kWindowRows - 1)) - 1;  // rows 1 to 23
+  frame_.changed_rows |= kMovedRows;
+  frame_.blanked_rows &= ~kMovedRows;
+  std::fill_n(frame_.changed_columns.begin(), kWindowRows - 1, ColumnSpan{});
   blank_row(kWindowRows);
 }
 
@@ -82,7 +93,24 @@ void Screen::release_held_scroll() {
 }
 
 void Screen::blank_row(int row) {
-  std::fill_n(&frame_.at(row, 1), kMaxColumns, Cell{' ', kNormalAttribute});
+  frame_.row(row) = kBlankRow;
+  const std::uint32_t bit = 1U << (row - 1);
+  frame_.changed_rows |= bit;
+  frame_.blanked_rows |= bit;
+  frame_.changed_columns[row - 1] = ColumnSpan{};
+}
+
+void Screen::mark_changed(int row, int first, int last) {
+  const std::uint32_t bit = 1U << (row - 1);
+  ColumnSpan& span = frame_.changed_columns[row - 1];
+  if ((frame_.changed_rows & bit) == 0) {
+    frame_.changed_rows |= bit;
+    span = ColumnSpan{static_cast<std::uint8_t>(first), static_cast<std::uint8_t>(last)};
+  } else {
+    span.first = static_cast<std::uint8_t>(std::min<int>(span.first, first));
+    span.last = static_cast<std::uint8_t>(std::max<int>(span.last, last));
+  }
+  frame_.blanked_rows &= ~bit;
 }
 
 }  // namespace verdanix

@@ -9,6 +9,8 @@ namespace verdanix {
 
 /// The 25-row text screen as a pure model: cells, the console cursor, wrapping at the
 /// right edge, scrolling of the text window (rows 1 to 24) and the held scroll. No I/O.
+/// Its cost follows what is printed: a row's part is written in one pass, a scroll moves
+/// row places instead of cells, and every change is marked for the display.
 class Screen {
  public:
   static constexpr int kWindowRows = 24;  ///< row 25 is never printed on or scrolled
@@ -35,8 +37,14 @@ class Screen {
   bool scroll_held() const { return held_scroll_; }
   void set_attribute(std::uint8_t attribute) { attribute_ = attribute; }
   void set_cursor_visible(bool visible) { frame_.cursor_visible = visible; }
+  /// The frame, with the cells changed since forget_changes marked.
   const ScreenFrame& frame() const { return frame_; }
-  const Cell& at(int row, int column) const { return frame_.at(row, column); }
+  /// The display shows the frame now: nothing is marked changed any more.
+  void forget_changes() {
+    frame_.changed_rows = 0;
+    frame_.blanked_rows = 0;
+  }
+  Cell at(int row, int column) const { return frame_.at(row, column); }
 
  private:
   /// After the last column is filled: the next row, or a held scroll on row 24.
@@ -44,6 +52,7 @@ class Screen {
   void scroll_window();
   void release_held_scroll();
   void blank_row(int row);
+  void mark_changed(int row, int first, int last);
 
   ScreenFrame frame_;
   std::uint8_t attribute_ = kNormalAttribute;

@@ -11,10 +11,9 @@ Listing list_program(std::string_view program) {
   Listing listing;
   LineDecoder decoder(keywords, program);
   ListingLine line;
-  line.reserve_full();
   try {
     while (decoder.next_line(line)) {
-      listing.text += line.view();
+      listing.text += line;
       listing.text += "\r\n";
       ++listing.lines;
     }

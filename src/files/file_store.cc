@@ -1,6 +1,7 @@
 #include "files/file_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "common/failure.h"
@@ -171,44 +172,49 @@ ByteText FileStore::read_input(std::size_t limit) {
     fail(failure::kTooLong, place::kReadInput);
   }
   OpenFile& input = open_file(kInputFile, place::kReadInput);
-  std::string buffer;
+  // One read only, straight into the image's own room: bytes past the limit are never
+  // asked for, and nothing is filled in before or copied after.
+  ByteText image;
+  FsStatus status = kFsOk;
   try {
-    buffer.resize(limit);
+    image.overwrite(limit, [&](char* room, std::size_t size) {
+      std::size_t received = 0;
+      status =
+          file_system_.read(input.handle, reinterpret_cast<std::uint8_t*>(room), size, received);
+      return status == kFsOk ? received : 0;
+    });
   } catch (const std::bad_alloc&) {
     fail(failure::kOutOfMemory, place::kReadInput);
   }
-  // One read only: bytes past the limit are never asked for.
-  std::size_t received = 0;
-  const FsStatus status = file_system_.read(
-      input.handle, reinterpret_cast<std::uint8_t*>(buffer.data()), limit, received);
   check(status, place::kReadInput);
-  received = std::min(received, limit);
-  buffer.resize(received);
-  input.position += static_cast<std::uint32_t>(received);
-  input.end_of_file = received < limit;
+  input.position += static_cast<std::uint32_t>(image.length());
+  input.end_of_file = image.length() < limit;
   cut_waiting_listing();  // only now: a failed read leaves the old listing as it was
-  return ByteText(buffer);
+  return image;
 }
 
-void FileStore::write_piece(OpenFile& file, std::string_view bytes, int where) {
-  std::size_t accepted = 0;
-  const FsStatus status = file_system_.write(
-      file.handle, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), accepted);
-  file.position += static_cast<std::uint32_t>(std::min(accepted, bytes.size()));
-  check(status, where);
-  if (accepted < bytes.size()) {
-    fail(failure::kDiskFull, where);
-  }
-}
-
-void FileStore::write_line(const ByteText& text) {
+void FileStore::write_line(std::string_view text) {
   OpenFile& listing = open_file(kListingFile, place::kWriteText);
   cut_waiting_listing();  // never a line over the old listing's bytes
-  // An empty line is only its line end: a write of no bytes would tell nothing.
-  if (!text.empty()) {
-    write_piece(listing, text.view(), place::kWriteText);
+  if (text.size() > ByteText::kMaxLength) {
+    fail(failure::kTooLong, place::kWriteText);
   }
-  write_piece(listing, kLineEnd, place::kWriteLineEnd);
+  // The text and its line end leave in one write from one buffer. A refusal inside the
+  // text is the text's, one inside the line end the line end's, as if each went alone.
+  char line[ByteText::kMaxLength + kLineEnd.size()];
+  std::memcpy(line, text.data(), text.size());
+  std::memcpy(line + text.size(), kLineEnd.data(), kLineEnd.size());
+  const std::size_t size = text.size() + kLineEnd.size();
+  std::size_t accepted = 0;
+  const FsStatus status = file_system_.write(
+      listing.handle, reinterpret_cast<const std::uint8_t*>(line), size, accepted);
+  accepted = std::min(accepted, size);
+  listing.position += static_cast<std::uint32_t>(accepted);
+  const int where = accepted < text.size() ? place::kWriteText : place::kWriteLineEnd;
+  check(status, where);
+  if (accepted < size) {
+    fail(failure::kDiskFull, where);
+  }
 }
 
 void FileStore::close_all() {

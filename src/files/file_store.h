@@ -32,9 +32,10 @@ class FileStore {
   /// One read of up to `limit` bytes (at most 32,750) from the input's position; then the
   /// listing, when open, is cut to length 0.
   ByteText read_input(std::size_t limit);
-  /// The text as it is, then CR LF: two writes, nothing buffered. Failure 61 on a short one.
-  /// A listing not yet cut is cut first.
-  void write_line(const ByteText& text);
+  /// The text as it is, then CR LF, in one write; nothing kept back. Failure 61 on a short
+  /// one, at the text's place or the line end's, wherever the write stopped. A listing not
+  /// yet cut is cut first.
+  void write_line(std::string_view text);
   /// Closes every open file, most recently opened first; a refused close is a Failure.
   void close_all();
   /// As close_all, but refusals are ignored: for the ending of the program.
@@ -68,7 +69,6 @@ class FileStore {
   void cut_waiting_listing();
   OpenFile* find_open(int file_number);
   OpenFile& open_file(int file_number, int where);
-  void write_piece(OpenFile& file, std::string_view bytes, int where);
 
   FileSystem& file_system_;
   std::vector<OpenFile> open_files_;  ///< most recently opened last

@@ -1,6 +1,8 @@
 #include "platform/terminal_renderer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace verdanix {
@@ -19,6 +21,35 @@ constexpr int kMaxRefill = 6;
 // cells changed than the new frame has non-blank ones (a cleared or new page).
 constexpr int kClearBias = 16;
 
+bool is_blank(const ScreenRow& row, int column) {
+  return row.bytes[column - 1] == ' ' && row.attributes[column - 1] == kNormalAttribute;
+}
+
+bool same_cell(const ScreenRow& one, const ScreenRow& other, int column) {
+  return one.bytes[column - 1] == other.bytes[column - 1] &&
+         one.attributes[column - 1] == other.attributes[column - 1];
+}
+
+// Adds the cells of columns first to last that differ to `changed`, and the change in
+// non-blank cells to `non_blank`.
+void count_span(const ScreenRow& now, const ScreenRow& was, int first, int last, int& changed,
+                int& non_blank) {
+  for (int column = first; column <= last; ++column) {
+    changed += same_cell(now, was, column) ? 0 : 1;
+    non_blank += (is_blank(now, column) ? 0 : 1) - (is_blank(was, column) ? 0 : 1);
+  }
+}
+
+// Calls visit(row) for each row from 1 to `rows` whose bit is set, in order.
+template <typename Visit>
+void for_each_marked(std::uint32_t marks, int rows, Visit visit) {
+  marks &= rows >= 32 ? ~0U : (1U << rows) - 1;
+  while (marks != 0) {
+    visit(std::countr_zero(marks) + 1);
+    marks &= marks - 1;
+  }
+}
+
 }  // namespace
 
 int screen_width_for(int terminal_columns) {
@@ -26,47 +57,31 @@ int screen_width_for(int terminal_columns) {
 }
 
 TerminalRenderer::TerminalRenderer(GlyphSet glyphs, TerminalSize size)
-    : glyphs_(glyphs),
-      rows_(size.rows > 0 ? size.rows : kDefaultRows),
-      columns_(size.columns > 0 ? size.columns : kDefaultColumns) {}
-
-std::string TerminalRenderer::render(const ScreenFrame& frame) {
-  std::string body = draw_cells(frame);
-  std::string out;
-  if (!body.empty() && cursor_shown_) {
-    out += kHideCursor;
-    cursor_shown_ = false;
+    : rows_(size.rows > 0 ? size.rows : kDefaultRows),
+      columns_(size.columns > 0 ? size.columns : kDefaultColumns) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string_view text = glyph(glyphs, static_cast<std::uint8_t>(byte));
+    text.copy(glyphs_[byte].text.data(), glyphs_[byte].text.size());
+    glyphs_[byte].length = static_cast<std::uint8_t>(text.size());
   }
-  out += body;
-  if (frame.cursor_visible != cursor_shown_) {
-    out += frame.cursor_visible ? kShowCursor : kHideCursor;
-    cursor_shown_ = frame.cursor_visible;
-  }
-  return out;
 }
 
-// The cells that differ, then the move to the frame's cursor. The cursor always stands at
-// the frame's cursor, so whatever follows an abrupt end (the shell's prompt) appears where
-// the program's own output stopped. An item ending in blanks leaves the cursor a few
-// unchanged cells on: sending those again is shorter than a cursor move.
-std::string TerminalRenderer::draw_cells(const ScreenFrame& frame) {
-  const int rows = std::min(kScreenRows, rows_);
-  const int columns = std::min(std::clamp(frame.width, 1, kMaxColumns), columns_);
-  std::string body;
-  if (!started_) {
-    body += kNormalAttributes;
-    clear_screen(body);
-    started_ = true;
-  } else if (clearing_is_cheaper(frame, rows, columns)) {
-    clear_screen(body);
+std::string TerminalRenderer::render(const ScreenFrame& frame) {
+  // Room for hiding the cursor first, which is needed only when something is drawn.
+  out_length_ = 0;
+  emit(kHideCursor);
+  draw_cells(frame);
+  std::size_t start = 0;
+  if (out_length_ == kHideCursor.size() || !cursor_shown_) {
+    start = kHideCursor.size();
+  } else {
+    cursor_shown_ = false;
   }
-  for (int row = 1; row <= rows; ++row) {
-    draw_row(frame, row, columns, body);
+  if (frame.cursor_visible != cursor_shown_) {
+    emit(frame.cursor_visible ? kShowCursor : kHideCursor);
+    cursor_shown_ = frame.cursor_visible;
   }
-  const int cursor_row = std::clamp(frame.cursor_row, 1, rows);
-  const int cursor_column = std::clamp(frame.cursor_column, 1, columns);
-  go_to(frame, cursor_row, cursor_column, body);
-  return body;
+  return std::string(out_.data() + start, out_length_ - start);
 }
 
 std::string TerminalRenderer::give_back(const ScreenFrame& frame) {
@@ -77,51 +92,146 @@ std::string TerminalRenderer::give_back(const ScreenFrame& frame) {
   return out;
 }
 
-bool TerminalRenderer::clearing_is_cheaper(const ScreenFrame& frame, int rows, int columns) const {
-  int changed = 0;
-  int non_blank = 0;
-  for (int row = 1; row <= rows; ++row) {
-    for (int column = 1; column <= columns; ++column) {
-      const Cell& cell = frame.at(row, column);
-      changed += cell == shown(row, column) ? 0 : 1;
-      non_blank += cell == Cell{} ? 0 : 1;
-    }
-  }
-  return changed > non_blank + kClearBias;
+void TerminalRenderer::invalidate() {
+  started_ = false;
+  cursor_shown_ = true;  // not known: hidden again before drawing
+  at_row_ = 0;
+  at_column_ = 0;
 }
 
-void TerminalRenderer::clear_screen(std::string& out) {
-  out += kClearScreen;
-  shown_.fill(Cell{});
+void TerminalRenderer::resize(TerminalSize size) {
+  rows_ = size.rows > 0 ? size.rows : kDefaultRows;
+  columns_ = size.columns > 0 ? size.columns : kDefaultColumns;
+  invalidate();
+}
+
+// The cursor always stands at the frame's cursor, so whatever follows an abrupt end (the
+// shell's prompt) appears where the program's own output stopped. An item ending in blanks
+// leaves the cursor a few unchanged cells on: sending those again is shorter than a move.
+// Only the cells the frame marks changed are looked at.
+void TerminalRenderer::draw_cells(const ScreenFrame& frame) {
+  const int rows = std::min(kScreenRows, rows_);
+  const int columns = std::min(std::clamp(frame.width, 1, kMaxColumns), columns_);
+  bool redraw = false;  // the screen was erased: every non-blank cell is drawn
+  RowCounts non_blank{};
+  if (!started_) {
+    emit(kNormalAttributes);
+    clear_screen();
+    started_ = true;
+    redraw = true;
+    count_changes(frame, rows, columns, true, non_blank);
+  } else if (erasing_may_pay(frame, rows, columns)) {
+    const int changed = count_changes(frame, rows, columns, false, non_blank);
+    int non_blank_total = 0;
+    for (int count : non_blank) {
+      non_blank_total += count;
+    }
+    if (changed > non_blank_total + kClearBias) {
+      clear_screen();
+      redraw = true;
+    }
+  }
+  if (redraw) {
+    for (int row = 1; row <= rows; ++row) {
+      if (non_blank[row - 1] > 0) {
+        draw_row(frame, row, 1, columns);
+      }
+    }
+  } else {
+    for_each_marked(frame.changed_rows, rows, [&](int row) {
+      if (!ScreenFrame::marked(frame.blanked_rows, row) || shown_non_blank_[row - 1] > 0) {
+        const ColumnSpan& span = frame.changed_columns[row - 1];
+        draw_row(frame, row, span.first, std::min<int>(span.last, columns));
+      }
+    });
+  }
+  const int cursor_row = std::clamp(frame.cursor_row, 1, rows);
+  const int cursor_column = std::clamp(frame.cursor_column, 1, columns);
+  go_to(frame, cursor_row, cursor_column);
+}
+
+// At most every marked cell changes, and at least the unmarked non-blank cells stay.
+bool TerminalRenderer::erasing_may_pay(const ScreenFrame& frame, int rows, int columns) const {
+  int may_change = 0;
+  int marked_non_blank = 0;
+  for_each_marked(frame.changed_rows, rows, [&](int row) {
+    marked_non_blank += shown_non_blank_[row - 1];
+    if (ScreenFrame::marked(frame.blanked_rows, row)) {
+      may_change += shown_non_blank_[row - 1];
+    } else {
+      const ColumnSpan& span = frame.changed_columns[row - 1];
+      may_change += std::max(0, std::min<int>(span.last, columns) - span.first + 1);
+    }
+  });
+  return may_change > shown_non_blank_total_ - marked_non_blank + kClearBias;
+}
+
+// Only the marked cells can differ, so the counts of unmarked rows stay as they were. On a
+// screen just erased every cell is counted: nothing is known of the frame shown before.
+int TerminalRenderer::count_changes(const ScreenFrame& frame, int rows, int columns,
+                                    bool every_cell, RowCounts& non_blank) const {
+  int changed = 0;
+  non_blank = shown_non_blank_;
+  for (int row = 1; row <= rows; ++row) {
+    int& count = non_blank[row - 1];
+    if (every_cell) {
+      count_span(frame.row(row), shown_[row - 1], 1, columns, changed, count);
+    } else if (ScreenFrame::marked(frame.blanked_rows, row)) {
+      changed += count;
+      count = 0;
+    } else if (ScreenFrame::marked(frame.changed_rows, row)) {
+      const ColumnSpan& span = frame.changed_columns[row - 1];
+      count_span(frame.row(row), shown_[row - 1], span.first, std::min<int>(span.last, columns),
+                 changed, count);
+    }
+  }
+  return changed;
+}
+
+void TerminalRenderer::clear_screen() {
+  emit(kClearScreen);
+  shown_ = kBlankRows;
+  shown_non_blank_.fill(0);
+  shown_non_blank_total_ = 0;
   at_row_ = 1;
   at_column_ = 1;
 }
 
-void TerminalRenderer::draw_row(const ScreenFrame& frame, int row, int columns, std::string& out) {
-  for (int column = 1; column <= columns; ++column) {
-    const Cell& cell = frame.at(row, column);
-    if (cell == shown(row, column)) {
+// Draws the cells that differ and keeps the row's count of non-blank cells.
+void TerminalRenderer::draw_row(const ScreenFrame& frame, int row, int first, int last) {
+  const ScreenRow& cells = frame.row(row);
+  ScreenRow& was = shown_[row - 1];
+  int non_blank_change = 0;
+  for (int column = first; column <= last; ++column) {
+    if (same_cell(cells, was, column)) {
       continue;
     }
-    go_to(frame, row, column, out);
-    put_glyph(row, column, glyph(glyphs_, cell.byte), out);
-    shown(row, column) = cell;
+    if (at_row_ != row || at_column_ != column) {
+      go_to(frame, row, column);
+    }
+    put_glyph(row, column, cells.bytes[column - 1]);
+    non_blank_change += (is_blank(cells, column) ? 0 : 1) - (is_blank(was, column) ? 0 : 1);
+    was.bytes[column - 1] = cells.bytes[column - 1];
+    was.attributes[column - 1] = cells.attributes[column - 1];
   }
+  shown_non_blank_[row - 1] += non_blank_change;
+  shown_non_blank_total_ += non_blank_change;
 }
 
 // Moves the cursor to the cell, by sending the few unchanged cells before it again when
 // that is shorter than a cursor move.
-void TerminalRenderer::go_to(const ScreenFrame& frame, int row, int column, std::string& out) {
+void TerminalRenderer::go_to(const ScreenFrame& frame, int row, int column) {
   if (at_row_ == row && at_column_ == column) {
     return;
   }
   if (can_refill(frame, row, column)) {
+    const ScreenRow& cells = frame.row(row);
     for (int between = at_column_; between < column; ++between) {
-      put_glyph(row, between, glyph(glyphs_, frame.at(row, between).byte), out);
+      put_glyph(row, between, cells.bytes[between - 1]);
     }
     return;
   }
-  move_cursor(row, column, out);
+  move_cursor(row, column);
 }
 
 // The cells between the cursor and the column are unchanged ones of this row (every changed
@@ -130,20 +240,24 @@ bool TerminalRenderer::can_refill(const ScreenFrame& frame, int row, int column)
   if (at_row_ != row || at_column_ > column || column - at_column_ > kMaxRefill) {
     return false;
   }
+  const ScreenRow& cells = frame.row(row);
   for (int between = at_column_; between < column; ++between) {
-    if (glyph(glyphs_, frame.at(row, between).byte).size() != 1) {
+    if (glyphs_[cells.bytes[between - 1]].length != 1) {
       return false;
     }
   }
   return true;
 }
 
-void TerminalRenderer::put_glyph(int row, int column, std::string_view text, std::string& out) {
-  out += text;
+void TerminalRenderer::put_glyph(int row, int column, std::uint8_t byte) {
+  const Glyph& glyph = glyphs_[byte];
+  // Copied whole: the output has room for a padded glyph past any output.
+  std::memcpy(out_.data() + out_length_, glyph.text.data(), glyph.text.size());
+  out_length_ += glyph.length;
   // The cursor's next place is known only after a one-byte glyph short of the terminal's
   // last column: terminals disagree on the width of some glyphs, and in the last column
   // the cursor waits for a wrap.
-  if (text.size() == 1 && column < columns_) {
+  if (glyph.length == 1 && column < columns_) {
     at_row_ = row;
     at_column_ = column + 1;
   } else {
@@ -152,14 +266,32 @@ void TerminalRenderer::put_glyph(int row, int column, std::string_view text, std
   }
 }
 
-void TerminalRenderer::move_cursor(int row, int column, std::string& out) {
-  out += "\x1b[";
-  out += std::to_string(row);
-  out += ';';
-  out += std::to_string(column);
-  out += 'H';
+void TerminalRenderer::move_cursor(int row, int column) {
+  emit("\x1b[");
+  emit_number(row);
+  emit(";");
+  emit_number(column);
+  emit("H");
   at_row_ = row;
   at_column_ = column;
+}
+
+void TerminalRenderer::emit(std::string_view text) {
+  std::memcpy(out_.data() + out_length_, text.data(), text.size());
+  out_length_ += text.size();
+}
+
+// Rows and columns have at most three digits.
+void TerminalRenderer::emit_number(int value) {
+  char digits[3];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 && count < 3);
+  while (count > 0) {
+    out_[out_length_++] = digits[--count];
+  }
 }
 
 }  // namespace verdanix

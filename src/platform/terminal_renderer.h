@@ -19,7 +19,8 @@ struct TerminalSize {
 int screen_width_for(int terminal_columns);
 
 /// Turns screen frames into the bytes that make a terminal show them, in its top-left
-/// corner. Keeps the frame the terminal shows and sends only the cells that differ.
+/// corner. Keeps the frame the terminal shows and sends only the cells that differ; it
+/// looks only at the cells a frame marks changed, so unchanged rows cost nothing.
 ///
 /// It sends glyph bytes and only these sequences (ESC is byte 27):
 ///   ESC[?25l  hide the cursor          ESC[?25h  show the cursor
@@ -38,31 +39,52 @@ class TerminalRenderer {
   std::string render(const ScreenFrame& frame);
   /// As render, then normal attributes and the cursor visible at the frame's cursor.
   std::string give_back(const ScreenFrame& frame);
+  /// Forgets what the terminal shows (after it was stopped and continued, or resized): the
+  /// next render erases the screen and draws the whole frame, as the first one does.
+  void invalidate();
+  /// As invalidate, for a terminal that now has this size (0 rows: 24; 0 columns: 80).
+  void resize(TerminalSize size);
   /// True when the terminal's cursor is visible after the output so far.
   bool cursor_shown() const { return cursor_shown_; }
 
  private:
-  std::string draw_cells(const ScreenFrame& frame);
-  bool clearing_is_cheaper(const ScreenFrame& frame, int rows, int columns) const;
-  void clear_screen(std::string& out);
-  void draw_row(const ScreenFrame& frame, int row, int columns, std::string& out);
-  void go_to(const ScreenFrame& frame, int row, int column, std::string& out);
-  bool can_refill(const ScreenFrame& frame, int row, int column) const;
-  void put_glyph(int row, int column, std::string_view text, std::string& out);
-  void move_cursor(int row, int column, std::string& out);
-  Cell& shown(int row, int column) { return shown_[(row - 1) * kMaxColumns + (column - 1)]; }
-  const Cell& shown(int row, int column) const {
-    return shown_[(row - 1) * kMaxColumns + (column - 1)];
-  }
+  using RowCounts = std::array<int, kScreenRows>;
+  /// A cell byte's glyph, padded so it is always copied whole.
+  struct Glyph {
+    std::array<char, 4> text{};
+    std::uint8_t length = 0;
+  };
+  /// Room for the largest output of one call: every cell a cursor move and a glyph.
+  static constexpr std::size_t kOutputRoom = 24 * 1024;
 
-  GlyphSet glyphs_;
-  int rows_;     ///< the terminal's rows
-  int columns_;  ///< the terminal's columns
+  /// The cells that differ, then the move to the frame's cursor.
+  void draw_cells(const ScreenFrame& frame);
+  /// True unless the marks alone show that erasing the screen cannot pay.
+  bool erasing_may_pay(const ScreenFrame& frame, int rows, int columns) const;
+  /// The cells that differ from what is shown, and each row's non-blank cells afterwards.
+  int count_changes(const ScreenFrame& frame, int rows, int columns, bool every_cell,
+                    RowCounts& non_blank) const;
+  void clear_screen();
+  void draw_row(const ScreenFrame& frame, int row, int first, int last);
+  void go_to(const ScreenFrame& frame, int row, int column);
+  bool can_refill(const ScreenFrame& frame, int row, int column) const;
+  void put_glyph(int row, int column, std::uint8_t byte);
+  void move_cursor(int row, int column);
+  void emit(std::string_view text);
+  void emit_number(int value);
+
+  std::array<Glyph, 256> glyphs_;  ///< of every cell byte
+  int rows_;                       ///< the terminal's rows
+  int columns_;                    ///< the terminal's columns
   bool started_ = false;
-  std::array<Cell, kScreenRows * kMaxColumns> shown_{};  ///< what the terminal shows
+  std::array<ScreenRow, kScreenRows> shown_ = kBlankRows;  ///< what it shows
+  RowCounts shown_non_blank_{};  ///< of each row of shown_, within the terminal's columns
+  int shown_non_blank_total_ = 0;
   int at_row_ = 0;     ///< where the terminal's cursor stands; 0 when not known
   int at_column_ = 0;  ///< the same; past the last column it is not known (pending wrap)
   bool cursor_shown_ = true;
+  std::array<char, kOutputRoom> out_;  ///< the output being made
+  std::size_t out_length_ = 0;
 };
 
 }  // namespace verdanix

@@ -8,27 +8,53 @@
 namespace verdanix {
 namespace {
 
-constexpr int kFirstShownByte = 31;  // 1 to 30 are dropped, 31 is shown
-constexpr int kFirstKeywordCode = 128;
+constexpr unsigned kFirstShownByte = 31;  // 1 to 30 are dropped, 31 is shown
+constexpr unsigned kFirstKeywordCode = 128;
 constexpr int kMissingByte = -1;
+constexpr std::size_t kHeaderSize = 4;  // the link and the line number
+
+// "00" to "99": a line number takes at most three lookups.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int value = 0; value < 100; ++value) {
+    pairs[2 * value] = static_cast<char>('0' + value / 10);
+    pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
+  }
+  return pairs;
+}();
 
 }  // namespace
 
-LineDecoder::LineDecoder(const KeywordTable& keywords, const ProgramImage& image)
-    : LineDecoder(keywords, image.view()) {}
+char* write_line_number(long value, char* out) {
+  *out++ = value < 0 ? '-' : ' ';
+  auto magnitude = static_cast<unsigned>(value < 0 ? -value : value);
+  const int digits = magnitude >= 10000  ? 5
+                     : magnitude >= 1000 ? 4
+                     : magnitude >= 100  ? 3
+                     : magnitude >= 10   ? 2
+                                         : 1;
+  char* end = out + digits;
+  char* at = end;
+  for (; magnitude >= 10; magnitude /= 100) {
+    at -= 2;
+    std::memcpy(at, &kDigitPairs[2 * (magnitude % 100)], 2);
+  }
+  if (at != out) {
+    *--at = static_cast<char>('0' + magnitude);
+  }
+  return end;
+}
 
 LineDecoder::LineDecoder(const KeywordTable& keywords, std::string_view image)
-    : image_(image), scratch_(new char[ByteText::kMaxLength + kPieceRoom]) {
-  // One lookup per statement byte: dropped bytes add nothing, shown bytes themselves,
-  // keyword codes their text. Byte 0 ends the line and is never looked up.
-  for (int value = kFirstShownByte; value < kFirstKeywordCode; ++value) {
-    pieces_[value].text[0] = static_cast<char>(value);
-    pieces_[value].length = 1;
+    : image_(image), line_(new char[ByteText::kMaxLength + kPieceRoom]) {
+  for (unsigned value = kFirstShownByte; value < kFirstKeywordCode; ++value) {
+    pieces_[value][0] = static_cast<char>(value);
+    piece_lengths_[value] = 1;
   }
-  for (int value = kFirstKeywordCode; value < 256; ++value) {
-    const std::string_view text = keywords.text(static_cast<std::uint8_t>(value));
-    text.copy(pieces_[value].text.data(), kPieceRoom);
-    pieces_[value].length = static_cast<std::uint8_t>(text.size());
+  for (unsigned code = kFirstKeywordCode; code < 256; ++code) {
+    const std::string_view text = keywords.text(static_cast<std::uint8_t>(code));
+    text.copy(pieces_[code].data(), kPieceRoom);
+    piece_lengths_[code] = static_cast<std::uint8_t>(text.size());
   }
 }
 
@@ -37,36 +63,62 @@ bool LineDecoder::next_line(ListingLine& line) {
     exhausted_ = true;
     return false;
   }
-  if (read_word() == 0) {  // the zero link: nothing after it is decoded
-    exhausted_ = true;
-    return false;
+  long number = 0;
+  if (image_.size() - position_ >= kHeaderSize) {
+    const auto* header = reinterpret_cast<const unsigned char*>(image_.data()) + position_;
+    position_ += kHeaderSize;
+    if (header[0] == 0 && header[1] == 0) {
+      exhausted_ = true;  // the zero link: nothing after it is decoded
+      return false;
+    }
+    number = header[2] + 256L * header[3];
+  } else {
+    if (read_word() == 0) {
+      exhausted_ = true;
+      return false;
+    }
+    number = read_word();
   }
-  // The number's text with 5 significant digits: every line number fits in them.
-  char* out = write_number_text(read_word(), scratch_.get());
+  char* out = write_line_number(number, line_.get());
   *out++ = ' ';
   out = decode_statement(out);
-  line.assign(std::string_view(scratch_.get(), static_cast<std::size_t>(out - scratch_.get())));
+  line = ListingLine(line_.get(), static_cast<std::size_t>(out - line_.get()));
   return true;
 }
 
+// One byte at a time. The limit is checked once per stretch of bytes that cannot reach it
+// even if each added a whole piece's room; the room has space for one whole
+// piece past the limit.
 char* LineDecoder::decode_statement(char* out) {
-  const char* const limit = scratch_.get() + ByteText::kMaxLength;
-  const char* const begin = image_.data() + std::min(position_, image_.size());
-  const char* const image_end = image_.data() + image_.size();
-  const void* terminator = std::memchr(begin, 0, static_cast<std::size_t>(image_end - begin));
-  const char* const end = terminator != nullptr ? static_cast<const char*>(terminator) : image_end;
-  for (const char* byte = begin; byte < end; ++byte) {
-    // The whole padded piece is copied and the cursor moves by its length: no branch on
-    // the byte's class. The scratch buffer has room for one piece past the limit.
-    const Piece& piece = pieces_[static_cast<std::uint8_t>(*byte)];
-    std::memcpy(out, piece.text.data(), kPieceRoom);
-    out += piece.length;
+  const char* const limit = line_.get() + ByteText::kMaxLength;
+  const auto* const image = reinterpret_cast<const unsigned char*>(image_.data());
+  const unsigned char* byte = image + std::min(position_, image_.size());
+  const unsigned char* const end = image + image_.size();
+  while (byte < end) {
+    const auto safe = static_cast<std::size_t>(limit - out) / kPieceRoom;
+    const unsigned char* const stretch_end =
+        byte + std::min(std::max<std::size_t>(safe, 1), static_cast<std::size_t>(end - byte));
+    while (byte < stretch_end) {
+      const unsigned value = *byte++;
+      if (value == 0) {
+        position_ = static_cast<std::size_t>(byte - image);  // right after the terminator
+        return out;
+      }
+      // A keyword copies its whole padded piece, any other byte stores itself; the line
+      // moves on by the piece's length, so a dropped byte adds nothing. One byte stored
+      // instead of a piece measured faster on real programs, mostly plain characters.
+      if (value >= kFirstKeywordCode) {
+        std::memcpy(out, pieces_[value].data(), kPieceRoom);
+      } else {
+        *out = static_cast<char>(value);
+      }
+      out += piece_lengths_[value];
+    }
     if (out > limit) {
       fail(failure::kTooLong, place::kDecodeLine);
     }
   }
-  // The next record starts right after the terminator; without one the image is used up.
-  position_ = static_cast<std::size_t>(end - image_.data()) + (terminator != nullptr ? 1 : 0);
+  position_ = image_.size();
   return out;
 }
 

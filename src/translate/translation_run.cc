@@ -58,7 +58,6 @@ void list_program(const RunServices& services, const ProgramImage& image, const 
   const KeywordTable keywords;
   LineDecoder decoder(keywords, image);
   ListingLine line;
-  line.reserve_full();
   while (decoder.next_line(line)) {
     if (services.console.row() > kPagingRow) {
       services.console.clear();

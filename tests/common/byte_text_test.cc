@@ -44,5 +44,38 @@ TEST(ByteText, GrowingPastTheLimitIsFailure15AtThePlaceGiven) {
   EXPECT_THROW(ByteText(std::string(ByteText::kMaxLength + 1, 'x')), Failure);
 }
 
+TEST(ByteText, CopiesMovesAndAppendsOfItselfKeepTheirBytes) {
+  ByteText text("abc");
+  text.append(text.view());
+  EXPECT_EQ("abcabc", text.bytes());
+  ByteText copy = text;
+  copy.append('!');
+  EXPECT_EQ("abcabc", text.bytes());
+  EXPECT_EQ("abcabc!", copy.bytes());
+  ByteText moved = std::move(copy);
+  EXPECT_EQ("abcabc!", moved.bytes());
+  moved.assign(moved.view().substr(3));
+  EXPECT_EQ("abc!", moved.bytes());
+  moved = text;
+  EXPECT_EQ(text, moved);
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+  moved.append("");
+  EXPECT_EQ(ByteText(), moved);
+}
+
+TEST(ByteText, OverwriteKeepsWhatTheFillPut) {
+  ByteText text("old");
+  text.overwrite(ByteText::kMaxLength, [](char* room, std::size_t size) {
+    EXPECT_EQ(ByteText::kMaxLength, size);
+    room[0] = 'n';
+    room[1] = '\0';
+    return std::size_t{2};
+  });
+  EXPECT_EQ(std::string("n\0", 2), text.bytes());
+  text.overwrite(4, [](char*, std::size_t) { return std::size_t{9}; });
+  EXPECT_EQ(4u, text.length()) << "never more than the room asked for";
+}
+
 }  // namespace
 }  // namespace verdanix

@@ -131,5 +131,65 @@ TEST(Screen, EraseBackAfterAHeldScrollErasesTheLastCell) {
   EXPECT_EQ(std::string(79, 'x'), row_text(screen, 24));
 }
 
+// Rows marked changed, as a string of 25 characters: '.' unmarked, 'c' changed, 'b' blanked.
+std::string marks(const Screen& screen) {
+  std::string text;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    const ScreenFrame& frame = screen.frame();
+    text += ScreenFrame::marked(frame.blanked_rows, row)   ? 'b'
+            : ScreenFrame::marked(frame.changed_rows, row) ? 'c'
+                                                           : '.';
+  }
+  return text;
+}
+
+TEST(Screen, MarksTheCellsEachOperationChanged) {
+  Screen screen(80);
+  screen.clear();
+  EXPECT_EQ(std::string(25, 'b'), marks(screen));
+  screen.forget_changes();
+  EXPECT_EQ(std::string(25, '.'), marks(screen));
+
+  screen.end_line();
+  screen.end_line();
+  EXPECT_EQ(std::string(25, '.'), marks(screen)) << "a line end changes no cell";
+  screen.write("ABC");
+  screen.write(std::string(79, 'x'));  // to the end of row 3, then two cells of row 4
+  EXPECT_EQ(
+      ".."
+      "cc" +
+          std::string(21, '.'),
+      marks(screen));
+  EXPECT_EQ(1, screen.frame().changed_columns[2].first);
+  EXPECT_EQ(80, screen.frame().changed_columns[2].last);
+  EXPECT_EQ(1, screen.frame().changed_columns[3].first);
+  EXPECT_EQ(2, screen.frame().changed_columns[3].last);
+  screen.forget_changes();
+
+  screen.erase_back();
+  EXPECT_EQ(2, screen.frame().changed_columns[3].first);
+  EXPECT_EQ(2, screen.frame().changed_columns[3].last);
+  screen.forget_changes();
+
+  for (int row = screen.row(); row <= 24; ++row) {
+    screen.end_line();
+  }
+  EXPECT_EQ(std::string(23, 'c') + "b.", marks(screen)) << "a scroll moves every window row";
+}
+
+TEST(Screen, AScrollMovesRowsNotCells) {
+  Screen screen(80);
+  for (int row = 1; row <= 24; ++row) {
+    screen.write("row" + std::to_string(row));
+    screen.end_line();
+  }
+  screen.write("last");
+  EXPECT_EQ("row2", row_text(screen, 1));
+  EXPECT_EQ("row24", row_text(screen, 23));
+  EXPECT_EQ("last", row_text(screen, 24));
+  EXPECT_EQ("", row_text(screen, 25));
+  EXPECT_NE(stored_in_order(), screen.frame().order);
+}
+
 }  // namespace
 }  // namespace verdanix

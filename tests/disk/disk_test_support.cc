@@ -81,12 +81,11 @@ DiskRun run_disk(const std::vector<std::string>& arguments) {
 Bytes verdanix_listing(const Bytes& program) {
   // verdanix reads at most 32,750 bytes and writes each line with CR LF.
   const KeywordTable keywords;
-  const ProgramImage image(std::string_view(program).substr(0, 32750));
-  LineDecoder decoder(keywords, image);
+  LineDecoder decoder(keywords, std::string_view(program).substr(0, 32750));
   ListingLine line;
   Bytes listing;
   while (decoder.next_line(line)) {
-    listing += std::string(line.view()) + "\r\n";
+    listing += std::string(line) + "\r\n";
   }
   return listing;
 }

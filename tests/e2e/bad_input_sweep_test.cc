@@ -1,5 +1,5 @@
 // Bad input through the real program, headless: whatever the input file holds, the run ends
-// within its time limit with exit status 0 and the listing the line decoder gives for the
+// within its time limit with exit status 0 and the listing the record rules give for the
 // file's first 32,750 bytes (or, for a line past the limit, status 15 and the lines before
 // it), and its memory does not grow with the size of the file.
 #include <gtest/gtest.h>
@@ -17,7 +17,6 @@
 #include "common/failure.h"
 #include "e2e/program_runner.h"
 #include "translate/keyword_table.h"
-#include "translate/line_decoder.h"
 
 namespace verdanix {
 namespace {
@@ -34,18 +33,39 @@ struct Expected {
   int status = 0;
 };
 
+// The listing written from the record rules alone, apart from the decoder under test: a
+// byte past the image reads as -1, 1 to 30 are dropped, 31 to 127 shown, 128 and up
+// expanded, and a line past 32,750 characters ends the run with failure 15.
 Expected expected_for(const std::string& file_start) {
   static const KeywordTable keywords;
-  const ProgramImage image(file_start.substr(0, kReadLimit));
-  LineDecoder decoder(keywords, image);
+  const std::string image = file_start.substr(0, kReadLimit);
+  std::size_t at = 0;
+  const auto next_byte = [&]() -> long {
+    const long byte = at < image.size() ? static_cast<std::uint8_t>(image[at]) : -1;
+    ++at;
+    return byte;
+  };
+  const auto next_word = [&] {
+    const long low = next_byte();
+    return low + 256 * next_byte();
+  };
   Expected expected;
-  ListingLine line;
-  try {
-    while (decoder.next_line(line)) {
-      expected.listing += line.bytes() + "\r\n";
+  while (at < image.size() && next_word() != 0) {
+    const long number = next_word();
+    std::string line = (number < 0 ? "-" : " ") + std::to_string(number < 0 ? -number : number);
+    line += ' ';
+    for (long byte = next_byte(); byte > 0; byte = next_byte()) {
+      if (byte >= 128) {
+        line += keywords.text(static_cast<std::uint8_t>(byte));
+      } else if (byte >= 31) {
+        line += static_cast<char>(byte);
+      }
     }
-  } catch (const Failure& failure) {
-    expected.status = failure.number;
+    if (line.size() > kReadLimit) {
+      expected.status = failure::kTooLong;
+      break;
+    }
+    expected.listing += line + "\r\n";
   }
   return expected;
 }

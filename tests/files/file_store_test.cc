@@ -57,9 +57,9 @@ TEST(FileStoreFaultTest, EachRefusalHasItsNumberAndPlaceAndKeepsWhatWasWritten) 
        nullptr},
       {"I/O error on read", {Op::read, 72}, 72, place::kReadInput, ""},
       {"listing cut refused", {Op::cut_to_empty, 72}, 72, place::kOpenOutput, ""},
-      {"text cut by a full disk", {Op::write, 61, 3, "", 2}, 61, place::kWriteText, "10 A\r\n20"},
-      {"line end taken in part", {Op::write, kFsOk, 2, "", 1}, 61, place::kWriteLineEnd, "10 A\r"},
-      {"I/O error on write", {Op::write, 72, 3}, 72, place::kWriteText, "10 A\r\n"},
+      {"text cut by a full disk", {Op::write, 61, 2, "", 2}, 61, place::kWriteText, "10 A\r\n20"},
+      {"line end taken in part", {Op::write, kFsOk, 1, "", 5}, 61, place::kWriteLineEnd, "10 A\r"},
+      {"I/O error on write", {Op::write, 72, 2}, 72, place::kWriteText, "10 A\r\n"},
       {"listing close refused",
        {Op::close, 72, 0, "PROG.axl"},
        72,
@@ -177,11 +177,11 @@ TEST_F(FileStoreTest, OneReadOfTheLimitAndNothingBeyond) {
   EXPECT_EQ(fs_.calls_of(Op::read).size(), 1u);
 }
 
-TEST_F(FileStoreTest, EachLineIsItsTextThenItsLineEndAndAnEmptyLineOnlyTheEnd) {
+TEST_F(FileStoreTest, EachLineIsOneWriteOfItsTextAndLineEndAndAnEmptyLineOnlyTheEnd) {
   store_.open_output("PROG.axl");
   store_.write_line(" 10  PRINT\x01");
   store_.write_line("");
-  EXPECT_EQ(fs_.writes(), (std::vector<std::string>{" 10  PRINT\x01", "\r\n", "\r\n"}));
+  EXPECT_EQ(fs_.writes(), (std::vector<std::string>{" 10  PRINT\x01\r\n", "\r\n"}));
   store_.close_all();
   EXPECT_EQ(fs_.file_bytes("PROG.axl"), " 10  PRINT\x01\r\n\r\n");
 }

@@ -33,7 +33,7 @@ TEST(PosixTerminal, DrawsRingsAndGivesBack) {
   {
     PosixTerminal terminal(dup(pty.terminal()), GlyphSet::cp437);
     ScreenFrame frame;
-    frame.at(1, 1).byte = 3;
+    frame.row(1).bytes[0] = 3;
     frame.cursor_column = 2;
     terminal.show(frame);
     EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u2665\x1b[1;2H", pty.output());

@@ -15,14 +15,14 @@ ScreenFrame frame_with(int row, int column, std::string_view text, int width = k
   ScreenFrame frame;
   frame.width = width;
   for (char byte : text) {
-    frame.at(row, column++).byte = static_cast<std::uint8_t>(byte);
+    frame.row(row).bytes[column++ - 1] = static_cast<std::uint8_t>(byte);
   }
   return frame;
 }
 
 void put(ScreenFrame& frame, int row, int column, std::string_view text) {
   for (char byte : text) {
-    frame.at(row, column++).byte = static_cast<std::uint8_t>(byte);
+    frame.row(row).bytes[column++ - 1] = static_cast<std::uint8_t>(byte);
   }
 }
 
@@ -102,6 +102,30 @@ TEST(TerminalRenderer, ANewPageErasesInsteadOfBlankingEveryCell) {
   EXPECT_EQ("Page", renderer.render(at_cursor(frame_with(1, 1, "Page"), 1, 5)));
 }
 
+TEST(TerminalRenderer, LooksOnlyAtTheCellsTheFrameMarksChanged) {
+  TerminalRenderer renderer = started();
+  ScreenFrame frame = frame_with(3, 10, "seen");
+  EXPECT_EQ("\x1b[3;10Hseen\x1b[1;1H", renderer.render(frame));
+  frame.changed_rows = 0;
+  put(frame, 3, 10, "SEEN");
+  EXPECT_EQ("", renderer.render(frame)) << "nothing marked, nothing compared";
+  frame.changed_rows = 1U << 2;
+  frame.changed_columns[2] = ColumnSpan{11, 12};
+  EXPECT_EQ("\x1b[3;11HEE\x1b[1;1H", renderer.render(frame));
+}
+
+TEST(TerminalRenderer, AfterInvalidateDrawsTheWholeFrameAgain) {
+  TerminalRenderer renderer = started();
+  ScreenFrame frame = at_cursor(frame_with(2, 1, "AB"), 2, 3);
+  EXPECT_EQ("\x1b[2;1HAB", renderer.render(frame));
+  frame.changed_rows = 0;
+  renderer.invalidate();
+  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;1HAB", renderer.render(frame));
+  renderer.resize(TerminalSize{25, 40});
+  put(frame, 2, 41, "hidden");
+  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;1HAB", renderer.render(frame));
+}
+
 TEST(TerminalRenderer, CursorHiddenWhileDrawingAndShownOnlyWhenAsked) {
   TerminalRenderer renderer = started();
   EXPECT_EQ("\x1b[?25h", renderer.render(at_cursor(ScreenFrame{}, 1, 1, true)));
@@ -167,8 +191,8 @@ TEST(TerminalRenderer, NoCellByteBecomesAControlCharacter) {
     ScreenFrame every_byte;
     ScreenFrame shifted;
     for (int byte = 0; byte < 256; ++byte) {
-      every_byte.at(1 + byte / 80, 1 + byte % 80).byte = static_cast<std::uint8_t>(byte);
-      shifted.at(1 + byte / 60, 1 + byte % 60).byte = static_cast<std::uint8_t>(255 - byte);
+      every_byte.row(1 + byte / 80).bytes[byte % 80] = static_cast<std::uint8_t>(byte);
+      shifted.row(1 + byte / 60).bytes[byte % 60] = static_cast<std::uint8_t>(255 - byte);
     }
     for (const ScreenFrame& frame : {every_byte, shifted}) {
       const std::string rest = without_own_sequences(renderer.render(frame));

@@ -17,7 +17,7 @@ std::vector<std::string> decode_all(const std::string& bytes) {
   std::vector<std::string> lines;
   ListingLine line;
   while (decoder.next_line(line)) {
-    lines.push_back(line.bytes());
+    lines.emplace_back(line);
   }
   EXPECT_FALSE(decoder.next_line(line)) << "exhaustion stays reported";
   return lines;
@@ -92,6 +92,13 @@ TEST(LineDecoder, ALineMayReachButNotPassTheLimit) {
   EXPECT_EQ(15, failure_of_decoding(header + std::string(32744, 'A') + bytes({0})));
   // Keyword codes grow the text fast: 4,100 " RETURN " texts pass it.
   EXPECT_EQ(15, failure_of_decoding(header + std::string(4100, '\xB1')));
+}
+
+TEST(LineDecoder, LineNumbersAreWrittenAsNumberText) {
+  char text[8];
+  for (long value = -257; value <= 65535; ++value) {
+    ASSERT_EQ(number_text(value, 5), std::string(text, write_line_number(value, text))) << value;
+  }
 }
 
 }  // namespace

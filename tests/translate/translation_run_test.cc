@@ -134,9 +134,9 @@ TEST(TranslationRun, EachLineIsShownBeforeItIsWritten) {
   RunRig rig("P");
   rig.file_system.add_file("P", numbered_program(3));
   ASSERT_EQ(0, rig.run());
-  ASSERT_EQ(6u, rig.file_system.screens_at_writes.size()) << "text and line end per line";
+  ASSERT_EQ(3u, rig.file_system.screens_at_writes.size()) << "one write per line";
   for (int k = 1; k <= 3; ++k) {
-    const std::vector<std::string>& screen = rig.file_system.screens_at_writes[2 * (k - 1)];
+    const std::vector<std::string>& screen = rig.file_system.screens_at_writes[k - 1];
     EXPECT_EQ(" " + std::to_string(k) + " LINE" + std::to_string(k), screen.back());
   }
 }
@@ -268,8 +268,8 @@ TEST(TranslationRun, RunningOutOfMemoryIsReportedAsFailure7) {
 TEST(TranslationRun, AFailureIsReportedAndEndsTheRun) {
   RunRig rig("P");
   rig.file_system.add_file("P", numbered_program(5));
-  // The third write (line 2's text) is cut after 3 bytes by a full disk.
-  rig.file_system.add_fault({MemoryFileSystem::Op::write, 61, 3, "", 3});
+  // The second write (line 2 and its line end) is cut after 3 bytes by a full disk.
+  rig.file_system.add_fault({MemoryFileSystem::Op::write, 61, 2, "", 3});
   EXPECT_EQ(61, rig.run());
   EXPECT_EQ(" 1 LINE1\r\n 2 ", rig.file_system.file_bytes("P.axl"));
   EXPECT_EQ(" 2 LINE2", rig.display.row_text(5));
