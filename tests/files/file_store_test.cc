@@ -232,9 +232,9 @@ TEST(FileStoreOrderTest, TheListingIsCutOnlyAfterTheInputIsRead) {
     } else {
       EXPECT_FALSE(failure.has_value());
       EXPECT_EQ(fs.file_bytes("PROG.axl"), "10 A\r\n20 B\r\n");
-      EXPECT_EQ(order, (std::vector<Op>{Op::open_for_reading, Op::open_for_replacing, Op::read,
-                                        Op::cut_to_empty, Op::write, Op::write, Op::write,
-                                        Op::write, Op::close, Op::close}));
+      EXPECT_EQ(order,
+                (std::vector<Op>{Op::open_for_reading, Op::open_for_replacing, Op::read,
+                                 Op::cut_to_empty, Op::write, Op::write, Op::close, Op::close}));
     }
   }
 }

@@ -237,7 +237,7 @@ TEST(TranslationRun, AMissingInputIsReportedAsNotFound) {
 // The system refuses memory in the middle of the run, as operator new does.
 class MemoryRefusingFileSystem : public MemoryFileSystem {
  public:
-  FsStatus read(Handle, std::uint8_t*, std::size_t, std::size_t&) override {
+  FsStatus write(Handle, const std::uint8_t*, std::size_t, std::size_t&) override {
     throw std::bad_alloc();
   }
 };
