@@ -1,5 +1,5 @@
 // Any bytes through the disk image reader, the first byte choosing how they are used:
-//   0  the rest is the whole image file;
+//   0  the rest is the whole image file (gzip too);
 //   1  the rest is a type A file and a $FC file on well-formed DOS 3.3 and ProDOS disks;
 //   2  the rest overwrites track 17 (VTOC, catalog) of a well-formed DOS 3.3 disk;
 //   3  the rest overwrites the blocks from 2 on (directories, index blocks) of a ProDOS disk.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "disk/gzip.h"
 #include "disk/nibbles.h"
 
 namespace verdanix::disk {
@@ -198,10 +199,31 @@ bool has_woz_signature(std::string_view start) {
          start.substr(4, 4) == std::string_view("\xFF\x0A\x0D\x0A", 4);
 }
 
-}  // namespace
+bool open_unpacked(ByteSource& source, bool prefer_prodos_order, OpenedImage& image,
+                   std::string& why);
 
-bool open_image(ByteSource& source, bool prefer_prodos_order, OpenedImage& image,
-                std::string& why) {
+// A gzip file, read whole and inflated up to the largest image, holds one image of the others.
+bool open_gzip(ByteSource& source, bool prefer_prodos_order, OpenedImage& image, std::string& why) {
+  if (source.size() > kLargestImage) {
+    why = "gzip file larger than any disk";
+    return false;
+  }
+  const std::string compressed = source.read_up_to(0, static_cast<std::size_t>(source.size()));
+  image.unpacked = std::make_unique<std::string>();
+  if (!gunzip(compressed, kLargestImage, *image.unpacked, why)) {
+    return false;
+  }
+  image.unpacked_source = std::make_unique<MemoryByteSource>(*image.unpacked);
+  if (!open_unpacked(*image.unpacked_source, prefer_prodos_order, image, why)) {
+    why = "gzip holding " + why;
+    return false;
+  }
+  image.container = "gzip, " + image.container;
+  return true;
+}
+
+bool open_unpacked(ByteSource& source, bool prefer_prodos_order, OpenedImage& image,
+                   std::string& why) {
   const std::uint64_t size = source.size();
   if (size == 0) {
     why = "empty file (0 bytes), not a disk image";
@@ -228,8 +250,18 @@ bool open_image(ByteSource& source, bool prefer_prodos_order, OpenedImage& image
   }
   why = std::to_string(size) +
         " bytes: not a disk image this program reads (140 KB or whole 512-byte blocks up to "
-        "32 MB, 2IMG, nibble or WOZ)";
+        "32 MB, 2IMG, nibble, WOZ or gzip)";
   return false;
+}
+
+}  // namespace
+
+bool open_image(ByteSource& source, bool prefer_prodos_order, OpenedImage& image,
+                std::string& why) {
+  if (is_gzip(source.read_up_to(0, 3))) {
+    return open_gzip(source, prefer_prodos_order, image, why);
+  }
+  return open_unpacked(source, prefer_prodos_order, image, why);
 }
 
 }  // namespace verdanix::disk

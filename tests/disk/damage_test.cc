@@ -5,9 +5,13 @@
 #include <functional>
 
 #include "disk/disk_test_support.h"
+#include "disk/gzip.h"
 
 namespace verdanix::testing {
 namespace {
+
+// Whether this build reads gzip-compressed images (it does where zlib was found).
+constexpr bool kReadsGzip = VERDANIX_READS_GZIP;
 
 Bytes small_program(int number) {
   return program_of_lines(2, "FILE" + std::to_string(number));
@@ -181,7 +185,30 @@ const DamageCase kDamage[] = {
      2,
      ": 140 KB image with no DOS 3.3 or ProDOS file system on it\n",
      {}},
+    {"gzip cut short",
+     [] { return gzip_stored(dos_with_files(3).image()).substr(0, 70000); },
+     2,
+     kReadsGzip ? ": gzip: damaged or cut short\n" : ": a gzip-compressed image, which",
+     {}},
+    {"gzip of no disk",
+     [] { return gzip_stored(Bytes(1000, '\0')); },
+     2,
+     kReadsGzip ? ": gzip holding 1000 bytes: not a disk image"
+                : ": a gzip-compressed image, which",
+     {}},
 };
+
+TEST(Gzip, StopsInflatingAtTheLimit) {
+  std::string out;
+  std::string why;
+  EXPECT_FALSE(disk::gunzip(gzip_stored(Bytes(5000, 'x')), 1000, out, why));
+  EXPECT_EQ(out, "");
+  if (kReadsGzip) {
+    EXPECT_EQ(why, "gzip: holds more than 1000 bytes, more than any disk");
+    EXPECT_TRUE(disk::gunzip(gzip_stored(Bytes(5000, 'x')), 5000, out, why));
+    EXPECT_EQ(out, Bytes(5000, 'x'));
+  }
+}
 
 // Test names show the label, not the bytes.
 void PrintTo(const DamageCase& value, std::ostream* out) {

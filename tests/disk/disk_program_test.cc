@@ -12,6 +12,9 @@
 namespace verdanix::testing {
 namespace {
 
+// Whether this build reads gzip-compressed images (it does where zlib was found).
+constexpr bool kReadsGzip = VERDANIX_READS_GZIP;
+
 struct Format {
   const char* label;
   const char* file_name;
@@ -23,7 +26,7 @@ struct Format {
 std::vector<Format> formats() {
   const Bytes dos = dos_volume();
   const Bytes prodos = prodos_volume(280);
-  return {
+  std::vector<Format> list = {
       {"DOS 3.3 in DOS order", "dos.dsk", dos, "DOS 3.3", dos_programs()},
       {"DOS 3.3 in ProDOS order", "dos.po", dos_to_prodos_order(dos), "DOS 3.3", dos_programs()},
       {"DOS 3.3 in ProDOS order named .dsk", "dos2.dsk", dos_to_prodos_order(dos), "DOS 3.3",
@@ -43,6 +46,13 @@ std::vector<Format> formats() {
        prodos_programs()},
       {"ProDOS 800 KB", "big.po", prodos_volume(1600), "ProDOS", prodos_programs()},
   };
+  if (kReadsGzip) {
+    list.push_back({"DOS 3.3 gzip", "dos.dsk.gz", gzip_stored(dos), "DOS 3.3", dos_programs()});
+    list.push_back({"ProDOS WOZ 2 gzip", "pro.woz.gz",
+                    gzip_stored(woz_image(prodos_to_dos_order(prodos), 2)), "ProDOS",
+                    prodos_programs()});
+  }
+  return list;
 }
 
 // Test names show the label, not the bytes.

@@ -183,6 +183,17 @@ Bytes woz_map() {
   return map;
 }
 
+std::uint32_t crc32(const Bytes& data) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (char byte : data) {
+    crc ^= static_cast<std::uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
 }  // namespace
 
 Bytes with_length_prefix(const Bytes& program) {
@@ -514,6 +525,25 @@ Bytes woz_image(const Bytes& dos_order, int version) {
   file += Bytes(4, '\0');  // no CRC
   file += chunk("INFO", woz_info(version)) + chunk("TMAP", woz_map()) + chunk("TRKS", tracks);
   return file;
+}
+
+Bytes gzip_stored(const Bytes& data) {
+  Bytes file("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10);
+  std::size_t at = 0;
+  do {
+    const std::size_t count = std::min<std::size_t>(65535, data.size() - at);
+    const bool last = at + count == data.size();
+    Bytes header(5, '\0');
+    header[0] = last ? 1 : 0;
+    put_word(header, 1, static_cast<std::uint32_t>(count), 2);
+    put_word(header, 3, static_cast<std::uint32_t>(~count & 0xFFFF), 2);
+    file += header + data.substr(at, count);
+    at += count;
+  } while (at < data.size());
+  Bytes trailer(8, '\0');
+  put_word(trailer, 0, crc32(data), 4);
+  put_word(trailer, 4, static_cast<std::uint32_t>(data.size()), 4);
+  return file + trailer;
 }
 
 }  // namespace verdanix::testing

@@ -92,4 +92,7 @@ Bytes nibble_track(const Bytes& dos_order, int track);
 /// A WOZ 1 or WOZ 2 image of a 140 KB image in DOS order.
 Bytes woz_image(const Bytes& dos_order, int version);
 
+/// A gzip file of the data in stored (uncompressed) deflate blocks, with its CRC-32.
+Bytes gzip_stored(const Bytes& data);
+
 }  // namespace verdanix::testing
