@@ -44,8 +44,9 @@ struct Request {
   std::vector<std::string> names;
 };
 
-// A name the way messages and the catalog show it: printable ASCII as it is, every other
-// byte as % and two hex digits.
+// A name from the disk the way messages and the catalog show it: printable ASCII as it
+// is, every other byte as % and two hex digits. (Host paths need nothing: the folder is
+// the user's own and the host names are printable ASCII.)
 std::string shown(std::string_view name) {
   std::string text;
   for (char byte : name) {
@@ -284,7 +285,7 @@ std::string Run::host_path(const std::string& name) const {
 bool Run::write_file(const CatalogEntry& entry, const std::string& path, std::string_view bytes) {
   const FsStatus status = write_host_file(services_.file_system, path, image_identity_, bytes);
   if (status != kFsOk) {
-    file_failed(entry, "cannot write " + shown(path) + ": " + status_text(status));
+    file_failed(entry, "cannot write " + path + ": " + status_text(status));
     return false;
   }
   return true;
@@ -299,7 +300,7 @@ void Run::process(std::size_t index) {
   if (request_.command == Command::extract) {
     const std::string path = host_path(host_names_[index]);
     if (write_file(entry, path, program.bytes)) {
-      services_.out.write(shown(entry.name) + " -> " + shown(path) + " (" +
+      services_.out.write(shown(entry.name) + " -> " + path + " (" +
                           std::to_string(program.bytes.size()) + " bytes)\n");
     }
     return;
@@ -314,8 +315,8 @@ void Run::process(std::size_t index) {
   } else {
     const std::string path = host_path(host_names_[index] + std::string(kListingExtension));
     if (write_file(entry, path, listing.text)) {
-      services_.out.write(shown(entry.name) + " -> " + shown(path) + " (" +
-                          std::to_string(listing.lines) + " lines)\n");
+      services_.out.write(shown(entry.name) + " -> " + path + " (" + std::to_string(listing.lines) +
+                          " lines)\n");
     }
   }
   if (listing.line_too_long) {
