@@ -2,9 +2,6 @@
 # verdanix_VERSION_ARCH.deb with the programs (verdanix, verdanix-disk), their manual
 # pages and the documents under /usr.
 
-set(VERDANIX_PACKAGE_MAINTAINER "The Verdanix developers <verdanix@example.org>"
-    CACHE STRING "Maintainer field of the Debian package (Name <address>)")
-
 set(CPACK_PACKAGE_NAME verdanix)
 set(CPACK_PACKAGE_VENDOR "The Verdanix developers")
 set(CPACK_PACKAGE_CONTACT "${VERDANIX_PACKAGE_MAINTAINER}")
@@ -29,6 +26,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The first packaging of each upstream release: version 1.0.0-1.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VERDANIX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

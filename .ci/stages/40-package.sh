@@ -9,7 +9,8 @@ set -euo pipefail
 source .ci/lib.sh
 
 ensure_commands cmake:cmake make:make g++:g++ file:file dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev \
-  mandoc:mandoc groff:groff-base man:man-db tmux:tmux python3:python3 setsid:util-linux
+  mandoc:mandoc groff:groff-base man:man-db lintian:lintian gzip:gzip tmux:tmux python3:python3 \
+  setsid:util-linux
 
 build=${VERDANIX_PACKAGE_BUILD:-build-package}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-package.XXXXXX")
@@ -99,8 +100,9 @@ echo "-- cmake --install"
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix"
 version=$(sed -n 's/^project(verdanix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-for file in bin/verdanix bin/verdanix-disk share/man/man1/verdanix.1 \
-  share/man/man1/verdanix-disk.1 share/doc/verdanix/LICENSE; do
+for file in bin/verdanix bin/verdanix-disk share/man/man1/verdanix.1.gz \
+  share/man/man1/verdanix-disk.1.gz share/doc/verdanix/copyright \
+  share/doc/verdanix/changelog.gz share/doc/verdanix/changelog.Debian.gz; do
   [[ -f "$prefix/$file" ]] || fail "cmake --install did not install $file"
 done
 run_headless "$prefix/bin/verdanix" "the installed program"
@@ -116,15 +118,19 @@ deb=${debs[0]}
 dpkg-deb -I "$deb"
 contents=$(dpkg-deb -c "$deb")
 echo "$contents"
-for file in ./usr/bin/verdanix ./usr/bin/verdanix-disk ./usr/share/man/man1/verdanix.1 \
-  ./usr/share/man/man1/verdanix-disk.1; do
+for file in ./usr/bin/verdanix ./usr/bin/verdanix-disk ./usr/share/man/man1/verdanix.1.gz \
+  ./usr/share/man/man1/verdanix-disk.1.gz ./usr/share/doc/verdanix/copyright; do
   awk '{print $6}' <<<"$contents" | grep -qx -- "$file" || fail "the package lacks $file"
 done
 [[ -n "$(dpkg-deb -f "$deb" Depends)" ]] || fail "the package names no dependencies"
+echo "-- lintian"
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in the package"
+echo "ok: lintian passes the package"
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
 for page in verdanix.1 verdanix-disk.1; do
-  cmp "$root/usr/share/man/man1/$page" "docs/$page" || fail "the packaged $page differs"
+  cmp <(gzip -dc "$root/usr/share/man/man1/$page.gz") "docs/$page" ||
+    fail "the packaged $page differs"
 done
 run_headless "$root/usr/bin/verdanix" "the packaged program"
 run_disk "$root/usr/bin/verdanix-disk" "the packaged verdanix-disk"
@@ -133,7 +139,7 @@ echo "-- manual pages"
 for page in verdanix.1 verdanix-disk.1; do
   expect_silent "mandoc -T lint $page" mandoc -T lint "docs/$page"
   expect_silent "groff -ww -z -man $page" groff -ww -z -man "docs/$page"
-  shown=$(LANG=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$page" 2>"$scratch/man.err") ||
+  shown=$(LANG=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.gz" 2>"$scratch/man.err") ||
     fail "man -l $page failed"
   [[ ! -s "$scratch/man.err" ]] || { cat "$scratch/man.err" >&2; fail "man -l $page warns"; }
   grep -q '^EXIT STATUS' <<<"$shown" || fail "man -l $page shows no EXIT STATUS section"
