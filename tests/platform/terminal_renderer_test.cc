@@ -131,7 +131,8 @@ void change_screen(Screen& screen, Sequence& sequence) {
   } else if (kind < 98) {
     screen.clear();
   } else {
-    for (int row = 1; row <= 1 + sequence.next(30); ++row) {
+    const int lines = 1 + sequence.next(30);  // a run of empty lines scrolls the window
+    for (int line = 0; line < lines; ++line) {
       screen.end_line();
     }
   }
