@@ -68,6 +68,7 @@ TEST(PosixTerminal, ShowsTheCursorWhenNeverGivenBack) {
 struct SignalCase {
   int signal_number;
   bool ignored_at_start;
+  bool input_closed = false;  // the terminal on descriptor 0
 };
 
 // With standard input closed the terminal gets descriptor 0.
@@ -105,7 +106,7 @@ TEST(SignalBackstop, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
       {SIGXCPU, false},   {SIGVTALRM, false}, {SIGPROF, false},  {SIGABRT, false},
       {SIGSEGV, false},   {SIGBUS, false},    {SIGTRAP, false},  {SIGSYS, false},
       {SIGILL, false},    {SIGFPE, false},    {SIGIO, false},    {SIGHUP, true},
-      {SIGPIPE, true},    {SIGRTMIN, false},  {SIGRTMAX, false},
+      {SIGPIPE, true},    {SIGRTMIN, false},  {SIGRTMAX, false}, {SIGTERM, false, true},
 #ifdef SIGPWR
       {SIGPWR, false},
 #endif
@@ -114,13 +115,14 @@ TEST(SignalBackstop, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
 #endif
   };
   for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.input_closed ? "the terminal on descriptor 0" : "");
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const termios before = pty.modes();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      child_in_reply(pty, c.ignored_at_start, c.signal_number);
+      child_in_reply(pty, c.ignored_at_start, c.signal_number, c.input_closed);
       raise(c.signal_number);
       _exit(7);  // reached only when the signal is ignored
     }
@@ -136,24 +138,6 @@ TEST(SignalBackstop, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
       EXPECT_TRUE(testing::same_modes(before, pty.modes())) << "signal " << c.signal_number;
     }
   }
-}
-
-TEST(SignalBackstop, PutsBackATerminalOnDescriptor0) {
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  const termios before = pty.modes();
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    child_in_reply(pty, false, SIGTERM, true);
-    raise(SIGTERM);
-    _exit(7);
-  }
-  int status = 0;
-  ASSERT_EQ(child, waitpid(child, &status, 0));
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
-  EXPECT_TRUE(pty.output().ends_with("\x1b[?25h"));
-  EXPECT_TRUE(testing::same_modes(before, pty.modes()));
 }
 
 // Deeper and deeper until the stack runs out; the limit only keeps the compiler from
