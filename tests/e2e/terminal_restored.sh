@@ -36,8 +36,18 @@ for sig in INT TERM HUP C-c; do
     # key then makes the terminal raise SIGINT, delivered once it goes on.
     kill -STOP "$pid"
     resume_server
-    send_keys C-c
-    wait_until "Ctrl+C did not raise SIGINT" sigint_pending "$pid"
+    # tmux, just resumed with a full pane to read, has been seen to lose the
+    # key now and then (the program, stopped, takes no part in raising the
+    # signal): the key is sent again, at most three times.
+    raised=no
+    for attempt in 1 2 3; do
+      send_keys C-c
+      for ((poll = 0; poll < 250; poll++)); do
+        sigint_pending "$pid" && { raised=yes && break 2; }
+        sleep 0.02
+      done
+    done
+    [[ $raised == yes ]] || fail "Ctrl+C did not raise SIGINT"
     kill -CONT "$pid"
     expected=$(signal_status INT)
   else
