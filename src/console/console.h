@@ -33,7 +33,7 @@ class Console {
   void print_item(std::string_view text);
   /// Writes the characters at the cursor, wrapping and scrolling, without the fit rule.
   void write_text(std::string_view text);
-  /// Shows number_text(value, 7) and one blank as one item.
+  /// Shows number_text(value) and one blank as one item.
   void print_number(long value);
   /// Cursor to column 1 of the next row (doing a held scroll first).
   void end_line();

@@ -125,7 +125,7 @@ void FileStore::open_input(const ByteText& name) {
   const std::string path = resolve_path(name.view(), place::kOpenInput);
   FileSystem::Handle handle = -1;
   check(file_system_.open_for_reading(path, handle), place::kOpenInput);
-  open_files_.push_back(OpenFile{kInputFile, handle, Access::read_only, 0, false, false});
+  open_files_.push_back(OpenFile{kInputFile, handle, false});
 }
 
 FileIdentity FileStore::input_identity() {
@@ -142,7 +142,7 @@ void FileStore::open_output(const ByteText& name) {
   const FileIdentity input = input_identity();
   FileSystem::Handle handle = -1;
   check(file_system_.open_for_replacing(path, input, handle), place::kOpenOutput);
-  open_files_.push_back(OpenFile{kListingFile, handle, Access::write_only, 0, false, true});
+  open_files_.push_back(OpenFile{kListingFile, handle, true});
 }
 
 void FileStore::cut_waiting_listing() {
@@ -187,8 +187,6 @@ ByteText FileStore::read_input(std::size_t limit) {
     fail(failure::kOutOfMemory, place::kReadInput);
   }
   check(status, place::kReadInput);
-  input.position += static_cast<std::uint32_t>(image.length());
-  input.end_of_file = image.length() < limit;
   cut_waiting_listing();  // only now: a failed read leaves the old listing as it was
   return image;
 }
@@ -209,7 +207,6 @@ void FileStore::write_line(std::string_view text) {
   const FsStatus status = file_system_.write(
       listing.handle, reinterpret_cast<const std::uint8_t*>(line), size, accepted);
   accepted = std::min(accepted, size);
-  listing.position += static_cast<std::uint32_t>(accepted);
   const int where = accepted < text.size() ? place::kWriteText : place::kWriteLineEnd;
   check(status, where);
   if (accepted < size) {

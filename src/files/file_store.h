@@ -45,9 +45,6 @@ class FileStore {
   struct OpenFile {
     int file_number;  ///< 1 for the input, 2 for the listing file
     FileSystem::Handle handle;
-    Access access;
-    std::uint32_t position;
-    bool end_of_file;
     bool awaiting_cut;  ///< the listing's old bytes are still there
   };
 

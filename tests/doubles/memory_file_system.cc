@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 namespace {
 
 constexpr FsStatus kMissing = 76;
@@ -410,4 +410,4 @@ FsStatus MemoryFileSystem::identity(Handle handle, FileIdentity& identity) {
   return kFsOk;
 }
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

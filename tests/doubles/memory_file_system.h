@@ -10,7 +10,7 @@
 
 #include "platform/file_system.h"
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
 /// An in-memory FileSystem for tests: directories, regular files (bytes and a read-only
 /// flag), "other" entries such as FIFOs, hard and symbolic links.
@@ -151,4 +151,4 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t next_inode_ = 1;
 };
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

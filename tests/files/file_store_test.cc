@@ -12,7 +12,7 @@
 namespace verdanix {
 namespace {
 
-using testing::MemoryFileSystem;
+using doubles::MemoryFileSystem;
 using Op = MemoryFileSystem::Op;
 
 // The whole life of a run: open both, read, two lines, close. The Failure, if any.
@@ -164,7 +164,7 @@ TEST_F(FileStoreTest, AFailingDirectoryListingIsAFailureNotANotFound) {
 
 TEST_F(FileStoreTest, OneReadOfTheLimitAndNothingBeyond) {
   store_.open_input("PROG.BAS");
-  EXPECT_EQ(store_.read_input(4).bytes(), "0123");
+  EXPECT_EQ(store_.read_input(4).view(), "0123");
   ASSERT_EQ(fs_.calls_of(Op::read).size(), 1u);
   EXPECT_EQ(fs_.calls_of(Op::read)[0].size, 4u);
   try {

@@ -18,7 +18,7 @@
 namespace verdanix {
 namespace {
 
-using testing::ExitCalled;
+using doubles::ExitCalled;
 
 // The renderer's output for every frame, in one string.
 class RenderingDisplay final : public Display {
@@ -105,18 +105,18 @@ struct Scenario {
 
 Digest run(const Scenario& scenario) {
   RenderingDisplay display(scenario.width, scenario.size);
-  testing::ScriptedKeyboard keyboard;
+  doubles::ScriptedKeyboard keyboard;
   // A reply that wraps, is corrected with Backspace and the left arrow, and names the file.
   keyboard.type(std::string(70, 'x') + std::string(70, '\x7f') + "Q.BAS");
   keyboard.press(Key{0, kScanLeftArrow});
   keyboard.press(Key{0, kScanLeftArrow});
   keyboard.type("AS\r");
-  testing::RecordingSpeaker speaker;
-  testing::FakeClock clock;
-  testing::FixedCommandLine command_line(scenario.arguments);
-  testing::MemoryFileSystem file_system;
+  doubles::RecordingSpeaker speaker;
+  doubles::FakeClock clock;
+  doubles::FixedCommandLine command_line(scenario.arguments);
+  doubles::MemoryFileSystem file_system;
   file_system.add_file(scenario.arguments.empty() ? "Q.BAS" : "P.BAS", scenario.image);
-  testing::RecordingExit process;
+  doubles::RecordingExit process;
   Console console(ConsoleDevices{display, keyboard, speaker, clock, command_line});
   FileStore files(file_system);
   try {

@@ -16,7 +16,7 @@
 namespace verdanix {
 namespace {
 
-using testing::MemoryFileSystem;
+using doubles::MemoryFileSystem;
 using Op = MemoryFileSystem::Op;
 using Fault = MemoryFileSystem::Fault;
 
@@ -42,7 +42,7 @@ struct Rig {
   int run() {
     try {
       run_translation(RunServices{console, files, process});
-    } catch (const testing::ExitCalled& exit) {
+    } catch (const doubles::ExitCalled& exit) {
       return exit.status;
     }
     return -1;
@@ -58,12 +58,12 @@ struct Rig {
     return "";
   }
 
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::RecordingSpeaker speaker;
-  testing::FakeClock clock;
-  testing::FixedCommandLine command_line;
-  testing::RecordingExit process;
+  doubles::RecordingDisplay display;
+  doubles::ScriptedKeyboard keyboard;
+  doubles::RecordingSpeaker speaker;
+  doubles::FakeClock clock;
+  doubles::FixedCommandLine command_line;
+  doubles::RecordingExit process;
   MemoryFileSystem file_system;
   Console console;
   FileStore files;
@@ -86,6 +86,8 @@ const std::string kLongLineImage =
 
 // clang-format off
 const FailureCase kCases[] = {
+    {"a command line past 32,750 bytes", std::string(32751, 'N'), {}, 15, place::kCommandLine,
+     std::nullopt},
     {"missing directory", "NODIR/P.BAS", {}, 76, place::kExists, std::nullopt},
     {"drive not ready in the search", "P.BAS", {{Op::inspect, 71, 1}}, 71, place::kExists,
      std::nullopt},

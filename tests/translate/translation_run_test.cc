@@ -14,9 +14,9 @@
 namespace verdanix {
 namespace {
 
-using testing::ExitCalled;
-using testing::MemoryFileSystem;
-using testing::RecordingDisplay;
+using doubles::ExitCalled;
+using doubles::MemoryFileSystem;
+using doubles::RecordingDisplay;
 
 // Tokenised program bytes: each record a link, its line number, the statement bytes and
 // 0, then the zero link.
@@ -95,11 +95,11 @@ struct RunRig {
   }
 
   RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::RecordingSpeaker speaker;
-  testing::FakeClock clock;
-  testing::FixedCommandLine command_line;
-  testing::RecordingExit process;
+  doubles::ScriptedKeyboard keyboard;
+  doubles::RecordingSpeaker speaker;
+  doubles::FakeClock clock;
+  doubles::FixedCommandLine command_line;
+  doubles::RecordingExit process;
   ObservedFileSystem file_system;
   Console console;
   FileStore files;
@@ -244,11 +244,11 @@ class MemoryRefusingFileSystem : public MemoryFileSystem {
 
 TEST(TranslationRun, RunningOutOfMemoryIsReportedAsFailure7) {
   RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard(true);
-  testing::RecordingSpeaker speaker(true);
-  testing::FakeClock clock;
-  testing::FixedCommandLine command_line("P");
-  testing::RecordingExit process;
+  doubles::ScriptedKeyboard keyboard(true);
+  doubles::RecordingSpeaker speaker(true);
+  doubles::FakeClock clock;
+  doubles::FixedCommandLine command_line("P");
+  doubles::RecordingExit process;
   MemoryRefusingFileSystem file_system;
   file_system.add_file("P", numbered_program(3));
   Console console(ConsoleDevices{display, keyboard, speaker, clock, command_line});
@@ -302,7 +302,7 @@ TEST(CenterText, RoundsHalfBlanksToEven) {
   } cases[] = {{22, 29}, {41, 20}, {29, 26}, {35, 22}, {80, 0}, {0, 40}};
   for (const auto& c : cases) {
     const ByteText centred = center_text(std::string(c.length, 'x'), 80);
-    EXPECT_EQ(std::string(c.blanks, ' ') + std::string(c.length, 'x'), centred.bytes()) << c.length;
+    EXPECT_EQ(std::string(c.blanks, ' ') + std::string(c.length, 'x'), centred.view()) << c.length;
   }
   EXPECT_THROW(center_text(std::string(82, 'x'), 80), Failure);
 }
@@ -330,7 +330,7 @@ TEST(ListingName, EndsAtTheFirstPointOfTheLastComponent) {
       {"my prog.bas", "my prog.axl"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.listing, derive_listing_name(c.input).bytes()) << c.input;
+    EXPECT_EQ(c.listing, derive_listing_name(c.input).view()) << c.input;
   }
 }
 
