@@ -11,6 +11,7 @@
 #include "common/failure.h"
 #include "doubles/devices.h"
 #include "doubles/memory_file_system.h"
+#include "doubles/run_rig.h"
 #include "translate/translation_run.h"
 
 namespace verdanix {
@@ -32,21 +33,9 @@ const std::string kProgram =
     record(10, "\xAB\x31\x30") + record(20, "A\xD0\x35") + std::string(2, '\0');
 const std::string kListing = " 10  GOTO 10\r\n 20 A = 5\r\n";
 
-struct Rig {
+struct Rig : doubles::RunRig<> {
   Rig(const std::string& argument, bool keyboard_present)
-      : keyboard(keyboard_present),
-        command_line(argument),
-        console(ConsoleDevices{display, keyboard, speaker, clock, command_line}),
-        files(file_system) {}
-
-  int run() {
-    try {
-      run_translation(RunServices{console, files, process});
-    } catch (const doubles::ExitCalled& exit) {
-      return exit.status;
-    }
-    return -1;
-  }
+      : doubles::RunRig<>(argument, keyboard_present) {}
 
   /// The screen row that holds the report, or "" when there is none.
   std::string report() const {
@@ -57,16 +46,6 @@ struct Rig {
     }
     return "";
   }
-
-  doubles::RecordingDisplay display;
-  doubles::ScriptedKeyboard keyboard;
-  doubles::RecordingSpeaker speaker;
-  doubles::FakeClock clock;
-  doubles::FixedCommandLine command_line;
-  doubles::RecordingExit process;
-  MemoryFileSystem file_system;
-  Console console;
-  FileStore files;
 };
 
 struct FailureCase {
