@@ -1,9 +1,6 @@
 # The Debian package: `cpack -G DEB` in the build directory makes
-# verdanix_VERSION_ARCH.deb with the program, its manual page and its documents
-# under /usr.
-
-set(VERDANIX_PACKAGE_MAINTAINER "The Verdanix developers <verdanix@example.org>"
-    CACHE STRING "Maintainer field of the Debian package (Name <address>)")
+# verdanix_VERSION_ARCH.deb with the programs (verdanix, verdanix-disk), their manual
+# pages and the documents under /usr.
 
 set(CPACK_PACKAGE_NAME verdanix)
 set(CPACK_PACKAGE_VENDOR "The Verdanix developers")
@@ -17,7 +14,9 @@ set(CPACK_PACKAGE_DESCRIPTION
 as the APPLE ][ keeps it in memory, and writes a plain-text listing of it
 with every keyword written out in full. It shows the listing page by page
 on an emulated 80x25 text screen in the terminal, and also runs without a
-terminal.")
+terminal. verdanix-disk takes the programs straight off Apple II disk
+images (DOS 3.3 and ProDOS; raw, 2IMG, nibble, WOZ, gzip) and writes them or
+their listings.")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -27,6 +26,8 @@ set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The first packaging of each upstream release: version 1.0.0-1.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VERDANIX_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -37,6 +38,9 @@ if(VERDANIX_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+  if(ZLIB_FOUND)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", zlib1g")
+  endif()
 endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)

@@ -12,17 +12,18 @@ build=build-fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVERDANIX_FUZZ=ON -DVERDANIX_TESTS=OFF -DVERDANIX_WERROR=ON
 cmake --build "$build" -j "$(nproc)" --target fuzz_line_decoder fuzz_key_decoder \
-  fuzz_line_editor fuzz_name_rules
+  fuzz_line_editor fuzz_name_rules fuzz_disk_image
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
-declare -A max_len=([fuzz_line_decoder]=32750)
+# A disk image input may hold a whole 140 KB image (and a mode byte).
+declare -A max_len=([fuzz_line_decoder]=32750 [fuzz_disk_image]=143361)
 failed=0
 summary=()
-for target in fuzz_line_decoder fuzz_key_decoder fuzz_line_editor fuzz_name_rules; do
+for target in fuzz_line_decoder fuzz_key_decoder fuzz_line_editor fuzz_name_rules fuzz_disk_image; do
   corpus=$work/$target/corpus
   mkdir -p "$corpus" "$work/$target/artifacts"
   cp fuzz/corpus/$target/* "$corpus/"

@@ -2,13 +2,15 @@
 # Install and package Verdanix as a user would, and check what comes out:
 # `cmake --install` into a temporary prefix and the unpacked Debian package
 # from `cpack -G DEB` must each translate the bundled example headless;
-# the manual page must lint clean; and the README's picture of a real run
+# the manual pages must lint clean; verdanix-disk must translate the
+# example off a ProDOS disk written here; and the README's picture of a real run
 # must still be made by scripts/screenshot.sh (checked, not replaced).
 set -euo pipefail
 source .ci/lib.sh
 
 ensure_commands cmake:cmake make:make g++:g++ file:file dpkg-deb:dpkg dpkg-shlibdeps:dpkg-dev \
-  mandoc:mandoc groff:groff-base man:man-db tmux:tmux python3:python3 setsid:util-linux
+  mandoc:mandoc groff:groff-base man:man-db lintian:lintian gzip:gzip tmux:tmux python3:python3 \
+  setsid:util-linux
 
 build=${VERDANIX_PACKAGE_BUILD:-build-package}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-package.XXXXXX")
@@ -35,6 +37,52 @@ run_headless() {
   echo "ok: $2 translates the example"
 }
 
+# run_disk PROGRAM WHAT: verdanix-disk on a ProDOS disk holding the example,
+# written here from the format facts: its catalog, and its translation equal
+# to the expected listing byte for byte.
+run_disk() {
+  local work status=0
+  work=$(mktemp -d "$scratch/disk.XXXXXX")
+  python3 - examples/DEMO.BAS "$work/demo.po" <<'PYTHON'
+import sys
+program = open(sys.argv[1], "rb").read()
+image = bytearray(280 * 512)
+def word(at, value):
+    image[at:at + 2] = bytes([value & 0xFF, value >> 8])
+for i, block in enumerate([2, 3, 4, 5]):  # the volume directory
+    word(block * 512, 0 if i == 0 else block - 1)
+    word(block * 512 + 2, 0 if i == 3 else block + 1)
+header = 2 * 512 + 4
+image[header] = 0xF0 | 3
+image[header + 1:header + 4] = b"PKG"
+image[header + 0x1F:header + 0x21] = bytes([0x27, 0x0D])
+word(header + 0x21, 1)
+word(header + 0x23, 6)
+word(header + 0x25, 280)
+data = [8 + i for i in range((len(program) + 511) // 512)]
+for i, block in enumerate(data):  # a sapling: index block 7
+    image[block * 512:block * 512 + 512] = program[i * 512:(i + 1) * 512].ljust(512, b"\0")
+    image[7 * 512 + i] = block
+entry = header + 0x27
+image[entry] = 0x20 | 4
+image[entry + 1:entry + 5] = b"DEMO"
+image[entry + 0x10] = 0xFC
+word(entry + 0x11, 7)
+word(entry + 0x13, len(data) + 1)
+word(entry + 0x15, len(program))
+image[entry + 0x1E] = 0xE3
+open(sys.argv[2], "wb").write(image)
+PYTHON
+  "$1" catalog "$work/demo.po" >"$work/catalog.txt" || status=$?
+  ((status == 0)) || fail "$2: catalog exit status $status"
+  grep -q "^BAS .* DEMO$" "$work/catalog.txt" || fail "$2: the catalog lacks DEMO"
+  "$1" translate "$work/demo.po" -o "$work" >/dev/null || status=$?
+  ((status == 0)) || fail "$2: translate exit status $status"
+  cmp "$work/DEMO.axl" examples/DEMO.expected.axl || fail "$2: DEMO.axl differs"
+  [[ "$("$1" --version)" == "verdanix-disk ${version}" ]] || fail "$2: --version"
+  echo "ok: $2 translates the example off a disk image"
+}
+
 # expect_silent WHAT COMMAND...: the command succeeds and prints nothing.
 expect_silent() {
   local what=$1 out
@@ -51,10 +99,14 @@ cmake --build "$build" -j "$(nproc)"
 echo "-- cmake --install"
 prefix="$scratch/prefix"
 cmake --install "$build" --prefix "$prefix"
-for file in bin/verdanix share/man/man1/verdanix.1 share/doc/verdanix/LICENSE; do
+version=$(sed -n 's/^project(verdanix VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+for file in bin/verdanix bin/verdanix-disk share/man/man1/verdanix.1.gz \
+  share/man/man1/verdanix-disk.1.gz share/doc/verdanix/copyright \
+  share/doc/verdanix/changelog.gz share/doc/verdanix/changelog.Debian.gz; do
   [[ -f "$prefix/$file" ]] || fail "cmake --install did not install $file"
 done
 run_headless "$prefix/bin/verdanix" "the installed program"
+run_disk "$prefix/bin/verdanix-disk" "the installed verdanix-disk"
 
 echo "-- cpack -G DEB"
 (cd "$build" && cpack -G DEB -B "$scratch/package")
@@ -66,23 +118,33 @@ deb=${debs[0]}
 dpkg-deb -I "$deb"
 contents=$(dpkg-deb -c "$deb")
 echo "$contents"
-for file in ./usr/bin/verdanix ./usr/share/man/man1/verdanix.1; do
+for file in ./usr/bin/verdanix ./usr/bin/verdanix-disk ./usr/share/man/man1/verdanix.1.gz \
+  ./usr/share/man/man1/verdanix-disk.1.gz ./usr/share/doc/verdanix/copyright; do
   awk '{print $6}' <<<"$contents" | grep -qx -- "$file" || fail "the package lacks $file"
 done
 [[ -n "$(dpkg-deb -f "$deb" Depends)" ]] || fail "the package names no dependencies"
+echo "-- lintian"
+lintian --fail-on error,warning "$deb" || fail "lintian finds errors or warnings in the package"
+echo "ok: lintian passes the package"
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-cmp "$root/usr/share/man/man1/verdanix.1" docs/verdanix.1 || fail "the packaged manual page differs"
+for page in verdanix.1 verdanix-disk.1; do
+  cmp <(gzip -dc "$root/usr/share/man/man1/$page.gz") "docs/$page" ||
+    fail "the packaged $page differs"
+done
 run_headless "$root/usr/bin/verdanix" "the packaged program"
+run_disk "$root/usr/bin/verdanix-disk" "the packaged verdanix-disk"
 
-echo "-- manual page"
-expect_silent "mandoc -T lint" mandoc -T lint docs/verdanix.1
-expect_silent "groff -ww -z -man" groff -ww -z -man docs/verdanix.1
-page=$(LANG=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/verdanix.1" 2>"$scratch/man.err") ||
-  fail "man -l failed"
-[[ ! -s "$scratch/man.err" ]] || { cat "$scratch/man.err" >&2; fail "man -l warns"; }
-grep -q '^EXIT STATUS' <<<"$page" || fail "man -l shows no EXIT STATUS section"
-echo "ok: man -l shows the packaged page"
+echo "-- manual pages"
+for page in verdanix.1 verdanix-disk.1; do
+  expect_silent "mandoc -T lint $page" mandoc -T lint "docs/$page"
+  expect_silent "groff -ww -z -man $page" groff -ww -z -man "docs/$page"
+  shown=$(LANG=C.UTF-8 MANWIDTH=80 man -l "$root/usr/share/man/man1/$page.gz" 2>"$scratch/man.err") ||
+    fail "man -l $page failed"
+  [[ ! -s "$scratch/man.err" ]] || { cat "$scratch/man.err" >&2; fail "man -l $page warns"; }
+  grep -q '^EXIT STATUS' <<<"$shown" || fail "man -l $page shows no EXIT STATUS section"
+  echo "ok: man -l shows the packaged $page"
+done
 
 echo "-- the README's picture"
 bash scripts/screenshot.sh --check "$build/verdanix"

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/failure.h"
+
 namespace verdanix {
 
 /// Outcome of a file-system call: kFsOk, or the failure number of the refusal
@@ -68,6 +70,19 @@ class FileSystem {
   /// also when it refused the rest.
   virtual FsStatus write(Handle handle, const std::uint8_t* bytes, std::size_t size,
                          std::size_t& accepted) = 0;
+  /// One read of up to `size` bytes at `offset` from the file's start; fewer (down to 0)
+  /// at the end. Where read() goes on from afterwards is not said. Refused (75) where a
+  /// platform has no positioned read.
+  virtual FsStatus read_at(Handle /*handle*/, std::uint64_t /*offset*/, std::uint8_t* /*buffer*/,
+                           std::size_t /*size*/, std::size_t& received) {
+    received = 0;
+    return failure::kAccessDenied;
+  }
+  /// The length of the open file in bytes; refused (75) where a platform cannot tell.
+  virtual FsStatus size(Handle /*handle*/, std::uint64_t& bytes) {
+    bytes = 0;
+    return failure::kAccessDenied;
+  }
   virtual FsStatus close(Handle handle) = 0;
   virtual FsStatus identity(Handle handle, FileIdentity& identity) = 0;
 };

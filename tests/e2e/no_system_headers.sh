@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$1/src"
 pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd|fcntl|termios|dirent|signal|poll|pthread|dlfcn|pwd|grp|glob|fnmatch|sched|spawn|syslog|netdb|sys/[^>]*|arpa/[^>]*|netinet/[^>]*|linux/[^>]*|asm/[^>]*)\.h>'
-if grep -rnE "$pattern" common translate files console; then
+if grep -rnE "$pattern" common translate files console disk; then
   echo "FAIL: system headers outside src/platform/" >&2
   exit 1
 fi

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <string_view>
 
 #include "common/failure.h"
@@ -322,6 +323,31 @@ FsStatus PosixFileSystem::write(Handle handle, const std::uint8_t* bytes, std::s
     return status_now();
   }
   accepted = static_cast<std::size_t>(count);  // fewer than offered: the caller decides
+  return kFsOk;
+}
+
+FsStatus PosixFileSystem::read_at(Handle handle, std::uint64_t offset, std::uint8_t* buffer,
+                                  std::size_t size, std::size_t& received) {
+  received = 0;
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return kFsOk;  // past any end a file can have
+  }
+  const ssize_t count =
+      again_on_eintr([&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
+  if (count == -1) {
+    return status_now();
+  }
+  received = static_cast<std::size_t>(count);
+  return kFsOk;
+}
+
+FsStatus PosixFileSystem::size(Handle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  struct stat status;
+  if (::fstat(handle, &status) == -1) {
+    return status_now();
+  }
+  bytes = static_cast<std::uint64_t>(status.st_size);
   return kFsOk;
 }
 

@@ -25,6 +25,9 @@ class PosixFileSystem : public FileSystem {
                 std::size_t& received) override;
   FsStatus write(Handle handle, const std::uint8_t* bytes, std::size_t size,
                  std::size_t& accepted) override;
+  FsStatus read_at(Handle handle, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
+                   std::size_t& received) override;
+  FsStatus size(Handle handle, std::uint64_t& bytes) override;
   FsStatus close(Handle handle) override;
   FsStatus identity(Handle handle, FileIdentity& identity) override;
 };

@@ -260,6 +260,31 @@ FsStatus WindowsFileSystem::write(Handle handle, const std::uint8_t* bytes, std:
   return written ? kFsOk : status_now();
 }
 
+FsStatus WindowsFileSystem::read_at(Handle handle, std::uint64_t offset, std::uint8_t* buffer,
+                                    std::size_t size, std::size_t& received) {
+  received = 0;
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  place.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD count = 0;
+  const DWORD asked = static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
+  if (!ReadFile(from_handle(handle), buffer, asked, &count, &place)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? kFsOk : status_now();
+  }
+  received = count;
+  return kFsOk;
+}
+
+FsStatus WindowsFileSystem::size(Handle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  LARGE_INTEGER length{};
+  if (!GetFileSizeEx(from_handle(handle), &length)) {
+    return status_now();
+  }
+  bytes = static_cast<std::uint64_t>(length.QuadPart);
+  return kFsOk;
+}
+
 FsStatus WindowsFileSystem::close(Handle handle) {
   return CloseHandle(from_handle(handle)) ? kFsOk : status_now();
 }

@@ -1,0 +1,114 @@
+// Any bytes through the disk image reader, the first byte choosing how they are used:
+//   0  the rest is the whole image file (gzip too);
+//   1  the rest is a type A file and a $FC file on well-formed DOS 3.3 and ProDOS disks;
+//   2  the rest overwrites track 17 (VTOC, catalog) of a well-formed DOS 3.3 disk;
+//   3  the rest overwrites the blocks from 2 on (directories, index blocks) of a ProDOS disk.
+// Every command's reading is done: catalog, each program read and listed, the host names.
+// A fault shows as a crash, a sanitizer report, a time-out or a broken property.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "disk/byte_source.h"
+#include "disk/disk_image.h"
+#include "disk/host_names.h"
+#include "disk/image_writer.h"
+#include "disk/listing.h"
+
+namespace verdanix {
+namespace {
+
+using testing::Bytes;
+
+void require(bool condition) {
+  if (!condition) {
+    std::abort();
+  }
+}
+
+Bytes dos_disk_with(const Bytes& file) {
+  testing::Dos33Writer writer;
+  writer.add({"HELLO", 0x02, false, testing::with_length_prefix(testing::program_of_lines(3))});
+  writer.add({"FUZZ", 0x02, false, file});
+  return writer.image();
+}
+
+Bytes prodos_disk_with(const Bytes& file) {
+  testing::ProdosWriter writer("FUZZ", 280);
+  writer.add_directory("SUB");
+  writer.add_file("SUB/HELLO", 0xFC, testing::program_of_lines(3));
+  writer.add_file("FUZZ", 0xFC, file, testing::ProdosWriter::Storage::tree);
+  return writer.image();
+}
+
+Bytes overwritten(Bytes image, std::size_t offset, std::string_view bytes) {
+  const std::size_t room = image.size() - offset;
+  image.replace(offset, std::min(room, bytes.size()), bytes.substr(0, room));
+  return image;
+}
+
+// Everything a command reads, with the properties every name and program must keep.
+void read_everything(const Bytes& image) {
+  disk::MemoryByteSource source(image);
+  std::string why;
+  const std::unique_ptr<disk::DiskImage> disk = disk::DiskImage::open(source, false, why);
+  if (!disk) {
+    require(!why.empty());
+    return;
+  }
+  const disk::VolumeCatalog catalog = disk->volume().read_catalog();
+  std::vector<std::string> names;
+  for (const disk::CatalogEntry& entry : catalog.entries) {
+    names.push_back(entry.name);
+    if (entry.applesoft) {
+      const disk::ProgramBytes program = disk->volume().read_program(entry);
+      require(program.problem.empty() || program.bytes.empty());
+      require(program.bytes.size() <= disk::kLongestProgram);
+      if (program.problem.empty() && entry.length) {
+        require(entry.length == program.bytes.size() || catalog.file_system == "DOS 3.3");
+      }
+      disk::list_program(program.bytes);
+    }
+  }
+  std::set<std::string> given;
+  for (const std::string& name : disk::unique_host_names(names)) {
+    require(given.insert(disk::fold_case(name)).second);
+    require(!name.empty() && name.front() != '.' && name.back() != '.' && name.back() != ' ');
+    for (char byte : name) {
+      require(byte >= 0x20 && byte < 0x7F && byte != '/' && byte != '\\' && byte != ':');
+    }
+  }
+}
+
+}  // namespace
+}  // namespace verdanix
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace verdanix;
+  if (size == 0) {
+    return 0;
+  }
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  constexpr std::size_t kTrack17 = 17 * 16 * 256;
+  constexpr std::size_t kBlock2 = 2 * 512;
+  switch (data[0] % 4) {
+    case 0:
+      read_everything(Bytes(rest));
+      break;
+    case 1:
+      // As much as the disks have room for.
+      read_everything(dos_disk_with(Bytes(rest.substr(0, 40000))));
+      read_everything(prodos_disk_with(Bytes(rest.substr(0, 40000))));
+      break;
+    case 2:
+      read_everything(overwritten(dos_disk_with("\x02"), kTrack17, rest));
+      break;
+    default:
+      read_everything(overwritten(prodos_disk_with("\x01\x08"), kBlock2, rest));
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Measures verdanix-disk (docs/performance.md, "Disk images"):
+#  - catalog plus extract of every program on a 140 KB DOS 3.3 image, beside cp of the
+#    image: user-space instructions (callgrind) and wall time (hyperfine, median);
+#  - a 32 MB ProDOS volume of 1,000 small programs in 20 folders: time and peak resident
+#    size (/usr/bin/time -v) of catalog, extract and translate of all of them, and of one
+#    program taken off it beside the same program off the 140 KB image.
+# Usage: scripts/measure-disk-performance.sh BUILD_DIR   (a Release build with the tests,
+# so that BUILD_DIR/tests/disk/make_test_images exists). Needs valgrind, hyperfine, time.
+set -euo pipefail
+build=$(cd "${1:?usage: measure-disk-performance.sh BUILD_DIR}" && pwd)
+disk=$build/verdanix-disk
+make_images=$build/tests/disk/make_test_images
+runs=${VERDANIX_BENCH_RUNS:-50}
+work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-disk-perf.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+mkdir images out
+"$make_images" images
+"$make_images" --many 1000 images
+
+# instructions CMD...: user-space instructions of one run, from callgrind.
+instructions() {
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" </dev/null >/dev/null \
+    2>callgrind.log
+  sed -n 's/.*Collected : \([0-9]*\).*/\1/p' callgrind.log
+}
+
+# median_ms CMD: the median wall time of CMD (no shell) in milliseconds.
+median_ms() {
+  hyperfine -N --style none --warmup 5 --runs "$runs" --export-json wall.json "$1" \
+    >/dev/null 2>&1
+  python3 -c 'import json; print("%.2f" % (json.load(open("wall.json"))["results"][0]["median"] * 1000))'
+}
+
+# peak CMD...: "seconds peak-KiB" of one run.
+peak() {
+  /usr/bin/time -f "%e %M" -o time.log "$@" </dev/null >/dev/null 2>&1
+  cat time.log
+}
+
+small=images/dos.dsk
+ir_catalog=$(instructions "$disk" catalog "$small")
+ir_extract=$(instructions "$disk" extract "$small" -o out)
+ir_cp=$(instructions cp "$small" copy.dsk)
+wall_catalog=$(median_ms "$disk catalog $small")
+wall_extract=$(median_ms "$disk extract $small -o out")
+wall_cp=$(median_ms "cp $small copy.dsk")
+programs=$(ls out | wc -l)
+program_bytes=$(cat out/* | wc -c)
+
+echo "140 KB DOS 3.3 image, $programs programs ($program_bytes bytes), $runs timed runs"
+printf '%-24s %14s %10s\n' "" instructions "wall ms"
+printf '%-24s %14s %10s\n' catalog "$ir_catalog" "$wall_catalog"
+printf '%-24s %14s %10s\n' "extract (all)" "$ir_extract" "$wall_extract"
+printf '%-24s %14s %10s\n' "catalog + extract" "$((ir_catalog + ir_extract))" \
+  "$(awk -v a="$wall_catalog" -v b="$wall_extract" 'BEGIN { printf "%.2f", a + b }')"
+printf '%-24s %14s %10s\n' "cp of the image" "$ir_cp" "$wall_cp"
+
+many=images/many.po
+rm -rf out && mkdir out
+echo
+echo "32 MB ProDOS volume ($(stat -c %s "$many") bytes), 1,000 programs: seconds, peak KiB"
+echo "catalog            $(peak "$disk" catalog "$many")"
+echo "extract (all)      $(peak "$disk" extract "$many" -o out)"
+echo "  (files written: $(ls out | wc -l))"
+echo "translate (all)    $(peak "$disk" translate "$many" -o out)"
+echo "extract D19/P999   $(peak "$disk" extract "$many" -o out D19/P999)"
+echo "140 KB: extract DEMO $(peak "$disk" extract "$small" -o out DEMO)"
+echo "cp of the volume   $(peak cp "$many" copy.po)"

@@ -1,0 +1,47 @@
+#include "disk/byte_source.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace verdanix::disk {
+
+std::string ByteSource::read_up_to(std::uint64_t offset, std::size_t limit) {
+  if (offset >= size()) {
+    return {};
+  }
+  const std::size_t count =
+      static_cast<std::size_t>(std::min<std::uint64_t>(limit, size() - offset));
+  std::string bytes(count, '\0');
+  if (!read(offset, reinterpret_cast<std::uint8_t*>(bytes.data()), count)) {
+    return {};
+  }
+  return bytes;
+}
+
+bool MemoryByteSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+  if (offset > bytes_.size() || count > bytes_.size() - offset) {
+    return false;
+  }
+  std::memcpy(out, bytes_.data() + offset, count);
+  return true;
+}
+
+bool FileByteSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+  if (offset > size_ || count > size_ - offset) {
+    return false;
+  }
+  // A positioned read may return less than asked; ask again for the rest.
+  std::size_t done = 0;
+  while (done < count) {
+    std::size_t received = 0;
+    const FsStatus status =
+        file_system_.read_at(handle_, offset + done, out + done, count - done, received);
+    if (status != kFsOk || received == 0) {
+      return false;
+    }
+    done += received;
+  }
+  return true;
+}
+
+}  // namespace verdanix::disk

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "disk/byte_source.h"
+#include "disk/sector_disk.h"
+
+namespace verdanix::disk {
+
+/// The sectors an image file holds, however it stores them.
+struct OpenedImage {
+  std::string container;  ///< what the file is, as the catalog names it
+  std::unique_ptr<SectorStore> store;
+  /// The sector orders the stored bytes may be in, the likelier first.
+  std::vector<SectorOrder> orders;
+  /// The uncompressed bytes of a gzip file, and the source the store reads them through.
+  std::unique_ptr<std::string> unpacked;
+  std::unique_ptr<ByteSource> unpacked_source;
+};
+
+/// The largest image read: a ProDOS volume of 65,536 blocks.
+inline constexpr std::uint64_t kLargestImage = 65536ULL * kBlockSize;
+
+/// Recognises the image by its content: gzip, 2IMG and WOZ by their signature, nibble
+/// images and raw sector images by their size (a gzip file holds one of the others).
+/// `prefer_prodos_order` (the name ends in .po) only puts ProDOS order first where both orders fit.
+/// False, with the reason in `why`, for bytes that are no image this reads.
+bool open_image(ByteSource& source, bool prefer_prodos_order, OpenedImage& image, std::string& why);
+
+}  // namespace verdanix::disk

@@ -1,0 +1,47 @@
+#include "disk/disk_image.h"
+
+#include "disk/dos33.h"
+#include "disk/prodos.h"
+
+namespace verdanix::disk {
+
+std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, bool prefer_prodos_order,
+                                           std::string& why) {
+  std::unique_ptr<DiskImage> image(new DiskImage);
+  if (!open_image(source, prefer_prodos_order, image->image_, why)) {
+    return nullptr;
+  }
+  SectorStore& store = *image->image_.store;
+  for (SectorOrder order : image->image_.orders) {
+    Disk disk(store, order);
+    if (ProdosVolume::recognises(disk)) {
+      image->disk_ = std::make_unique<Disk>(store, order);
+      image->volume_ = std::make_unique<ProdosVolume>(*image->disk_);
+      return image;
+    }
+  }
+  // The VTOC sits where both orders put it: the catalog chain tells them apart.
+  int best_score = -1;
+  for (SectorOrder order : image->image_.orders) {
+    Disk disk(store, order);
+    if (Dos33Volume::recognises(disk)) {
+      const int score = Dos33Volume::catalog_score(disk);
+      if (score > best_score) {
+        best_score = score;
+        image->disk_ = std::make_unique<Disk>(store, order);
+      }
+    }
+  }
+  if (image->disk_) {
+    image->volume_ = std::make_unique<Dos33Volume>(*image->disk_);
+    return image;
+  }
+  why = image->image_.container + " with no DOS 3.3 or ProDOS file system on it";
+  return nullptr;
+}
+
+std::string DiskImage::description() const {
+  return image_.container + ", " + std::string(order_name(disk_->order()));
+}
+
+}  // namespace verdanix::disk

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "disk/sector_disk.h"
+#include "disk/volume.h"
+
+namespace verdanix::disk {
+
+/// A DOS 3.3 disk: the VTOC at track 17 sector 0, the catalog chain it starts, and each
+/// file's chain of track/sector lists.
+class Dos33Volume final : public AppleVolume {
+ public:
+  explicit Dos33Volume(Disk& disk) : disk_(disk) {}
+
+  /// True when track 17 sector 0 holds a VTOC of a 35-track, 16-sector disk.
+  static bool recognises(Disk& disk);
+  /// How many catalog sectors and entries look right in this disk's sector order.
+  static int catalog_score(Disk& disk);
+
+  VolumeCatalog read_catalog() override;
+  ProgramBytes read_program(const CatalogEntry& entry) override;
+
+ private:
+  struct TrackSector {
+    int track;
+    int sector;
+  };
+  /// The data sectors a file's track/sector lists name, in order, up to the first empty
+  /// pair; `problem` tells why the walk stopped early.
+  std::vector<TrackSector> data_sectors(std::uint32_t first_list, std::string& problem);
+  void describe_entry(CatalogEntry& entry);
+
+  Disk& disk_;
+};
+
+}  // namespace verdanix::disk

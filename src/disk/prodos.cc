@@ -1,0 +1,304 @@
+#include "disk/prodos.h"
+#include "disk/hex.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+
+namespace verdanix::disk {
+namespace {
+
+constexpr std::uint32_t kVolumeDirectoryBlock = 2;
+constexpr std::size_t kFirstEntry = 4;
+constexpr int kVolumeHeader = 0xF;
+constexpr int kSubdirectoryHeader = 0xE;
+constexpr int kSeedling = 1;
+constexpr int kSapling = 2;
+constexpr int kTree = 3;
+constexpr int kSubdirectory = 0xD;
+constexpr std::size_t kMinimumEntryLength = 0x27;
+
+// Offsets inside an entry.
+constexpr std::size_t kName = 1;
+constexpr std::size_t kFileType = 0x10;
+constexpr std::size_t kKeyPointer = 0x11;
+constexpr std::size_t kBlocksUsed = 0x13;
+constexpr std::size_t kEndOfFile = 0x15;
+constexpr std::size_t kAccess = 0x1E;
+constexpr std::size_t kEntryLength = 0x1F;
+constexpr std::size_t kEntriesPerBlock = 0x20;
+constexpr std::size_t kBitmapPointer = 0x23;
+constexpr std::size_t kTotalBlocks = 0x25;
+
+constexpr int kApplesoftType = 0xFC;
+constexpr int kDirectoryType = 0x0F;
+constexpr int kDeepestDirectory = 32;
+constexpr std::size_t kMostEntries = 65536;
+constexpr std::uint32_t kPointersPerIndex = 256;
+constexpr std::uint32_t kBitsPerBitmapBlock = kBlockSize * 8;
+
+std::uint32_t word(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0] | (at[1] << 8));
+}
+
+std::string type_name(int code) {
+  static constexpr std::array<std::pair<int, const char*>, 16> kNames = {{
+      {0x00, "NON"},
+      {0x01, "BAD"},
+      {0x04, "TXT"},
+      {0x06, "BIN"},
+      {0x0F, "DIR"},
+      {0x19, "ADB"},
+      {0x1A, "AWP"},
+      {0x1B, "ASP"},
+      {0xEF, "PAS"},
+      {0xF0, "CMD"},
+      {0xFA, "INT"},
+      {0xFB, "IVR"},
+      {0xFC, "BAS"},
+      {0xFD, "VAR"},
+      {0xFE, "REL"},
+      {0xFF, "SYS"},
+  }};
+  for (const auto& [value, name] : kNames) {
+    if (value == code) {
+      return name;
+    }
+  }
+  return "$" + hex_byte(static_cast<unsigned char>(code));
+}
+
+// Destroy, rename, backup, invisible, write, read: a letter each, "-" when not allowed.
+std::string access_letters(int access) {
+  static constexpr std::array<std::pair<int, char>, 6> kFlags = {
+      {{0x80, 'D'}, {0x40, 'N'}, {0x20, 'B'}, {0x04, 'I'}, {0x02, 'W'}, {0x01, 'R'}}};
+  std::string letters;
+  for (const auto& [bit, letter] : kFlags) {
+    letters.push_back((access & bit) != 0 ? letter : '-');
+  }
+  return letters;
+}
+
+// Entry length and count of a directory header, when they fit in a block.
+bool header_layout(const Block& block, int storage, std::size_t& length, std::size_t& count) {
+  const std::uint8_t* header = &block[kFirstEntry];
+  length = header[kEntryLength];
+  count = header[kEntriesPerBlock];
+  return (header[0] >> 4) == storage && (header[0] & 0x0F) != 0 && length >= kMinimumEntryLength &&
+         count >= 1 && kFirstEntry + length * count <= kBlockSize;
+}
+
+std::string block_text(std::uint32_t block) {
+  return "block " + std::to_string(block);
+}
+
+}  // namespace
+
+struct ProdosVolume::Walk {
+  VolumeCatalog& catalog;
+  std::vector<bool> seen;
+};
+
+ProdosVolume::ProdosVolume(Disk& disk) : disk_(disk) {
+  Block block{};
+  if (disk_.read_block(kVolumeDirectoryBlock, block) == ReadResult::ok) {
+    total_blocks_ = word(&block[kFirstEntry + kTotalBlocks]);
+  }
+}
+
+bool ProdosVolume::recognises(Disk& disk) {
+  Block block{};
+  std::size_t length = 0;
+  std::size_t count = 0;
+  return disk.read_block(kVolumeDirectoryBlock, block) == ReadResult::ok && word(&block[0]) == 0 &&
+         header_layout(block, kVolumeHeader, length, count) &&
+         word(&block[kFirstEntry + kTotalBlocks]) > kVolumeDirectoryBlock;
+}
+
+VolumeCatalog ProdosVolume::read_catalog() {
+  VolumeCatalog catalog;
+  catalog.file_system = "ProDOS";
+  catalog.unit = "blocks";
+  catalog.total = total_blocks_;
+  Block block{};
+  if (disk_.read_block(kVolumeDirectoryBlock, block) == ReadResult::ok) {
+    const std::uint8_t* header = &block[kFirstEntry];
+    catalog.volume =
+        "/" + std::string(reinterpret_cast<const char*>(header + kName), header[0] & 0x0F);
+    catalog.free = count_free(word(header + kBitmapPointer));
+  }
+  Walk walk{catalog, std::vector<bool>(total_blocks_, false)};
+  walk_directory(kVolumeDirectoryBlock, "", 0, walk);
+  return catalog;
+}
+
+std::optional<std::uint32_t> ProdosVolume::count_free(std::uint32_t bitmap) {
+  std::uint32_t free = 0;
+  Block block{};
+  for (std::uint32_t first = 0; first < total_blocks_; first += kBitsPerBitmapBlock) {
+    if (disk_.read_block(bitmap + first / kBitsPerBitmapBlock, block) != ReadResult::ok) {
+      return std::nullopt;
+    }
+    const std::uint32_t bits = std::min(kBitsPerBitmapBlock, total_blocks_ - first);
+    for (std::uint32_t bit = 0; bit < bits; ++bit) {
+      free += (block[bit / 8] >> (7 - bit % 8)) & 1U;
+    }
+  }
+  return free;
+}
+
+void ProdosVolume::walk_directory(std::uint32_t key, const std::string& prefix, int depth,
+                                  Walk& walk) {
+  const std::string where = prefix.empty() ? "the volume directory" : "directory " + prefix;
+  auto stop = [&](const std::string& why) { walk.catalog.problems.push_back(where + ": " + why); };
+  std::size_t length = 0;
+  std::size_t count = 0;
+  bool first = true;
+  for (std::uint32_t number = key; number != 0;) {
+    if (number >= total_blocks_) {
+      return stop("its chain points outside the volume (" + block_text(number) + ")");
+    }
+    if (walk.seen[number]) {
+      return stop("its chain loops back to " + block_text(number));
+    }
+    walk.seen[number] = true;
+    Block block{};
+    const ReadResult result = disk_.read_block(number, block);
+    if (result != ReadResult::ok) {
+      return stop(block_text(number) + " " + std::string(describe(result)));
+    }
+    if (first && !header_layout(block, prefix.empty() ? kVolumeHeader : kSubdirectoryHeader, length,
+                                count)) {
+      return stop(block_text(number) + " holds no directory header");
+    }
+    for (std::size_t slot = first ? 1 : 0; slot < count; ++slot) {
+      const std::uint8_t* raw = &block[kFirstEntry + slot * length];
+      const int storage = raw[0] >> 4;
+      if (storage == 0) {
+        continue;  // a deleted entry
+      }
+      if (walk.catalog.entries.size() >= kMostEntries) {
+        return stop("more than " + std::to_string(kMostEntries) +
+                    " entries; the rest are not read");
+      }
+      CatalogEntry entry;
+      const std::string name(reinterpret_cast<const char*>(raw + kName), raw[0] & 0x0F);
+      entry.name = prefix.empty() ? name : prefix + "/" + name;
+      entry.storage = storage;
+      entry.directory = storage == kSubdirectory;
+      entry.type_code = entry.directory ? kDirectoryType : raw[kFileType];
+      entry.type = type_name(entry.type_code);
+      entry.key = word(raw + kKeyPointer);
+      entry.used = word(raw + kBlocksUsed);
+      entry.length = word(raw + kEndOfFile) | (std::uint64_t{raw[kEndOfFile + 2]} << 16);
+      entry.locked = (raw[kAccess] & 0xC2) == 0;
+      entry.access = access_letters(raw[kAccess]);
+      entry.applesoft =
+          entry.type_code == kApplesoftType && storage >= kSeedling && storage <= kTree;
+      const std::string path = entry.name;
+      const std::uint32_t subdirectory = entry.key;
+      walk.catalog.entries.push_back(std::move(entry));
+      if (storage == kSubdirectory) {
+        if (depth >= kDeepestDirectory) {
+          stop("directories nest deeper than " + std::to_string(kDeepestDirectory) + " levels");
+          continue;
+        }
+        walk_directory(subdirectory, path, depth + 1, walk);
+      }
+    }
+    first = false;
+    number = word(&block[2]);
+  }
+}
+
+bool ProdosVolume::pointer_in(std::uint32_t holder, const char* what, std::uint32_t slot,
+                              std::uint32_t& block, std::string& problem) {
+  if (holder == 0 || holder >= total_blocks_) {
+    problem = std::string("its ") + what + " lies outside the volume (" + block_text(holder) + ")";
+    return false;
+  }
+  if (cached_number_ != holder) {
+    const ReadResult result = disk_.read_block(holder, cached_);
+    if (result != ReadResult::ok) {
+      cached_number_ = 0;
+      problem = std::string("its ") + what + " (" + block_text(holder) + ") " +
+                std::string(describe(result));
+      return false;
+    }
+    cached_number_ = holder;
+  }
+  // Low bytes in the first half of the block, high bytes in the second.
+  block = static_cast<std::uint32_t>(cached_[slot] | (cached_[slot + kPointersPerIndex] << 8));
+  return true;
+}
+
+bool ProdosVolume::data_block_number(const CatalogEntry& entry, std::uint32_t index,
+                                     std::uint32_t& block, std::string& problem) {
+  switch (entry.storage) {
+    case kSeedling:
+      block = index == 0 ? entry.key : 0;
+      return true;
+    case kSapling:
+      if (index >= kPointersPerIndex) {
+        block = 0;
+        return true;
+      }
+      return pointer_in(entry.key, "index block", index, block, problem);
+    case kTree: {
+      std::uint32_t index_block = 0;
+      if (!pointer_in(entry.key, "master index block", index / kPointersPerIndex, index_block,
+                      problem)) {
+        return false;
+      }
+      block = 0;
+      return index_block == 0 ||
+             pointer_in(index_block, "index block", index % kPointersPerIndex, block, problem);
+    }
+    default:
+      problem = "its storage type " + std::to_string(entry.storage) + " holds no plain file";
+      return false;
+  }
+}
+
+ProgramBytes ProdosVolume::read_program(const CatalogEntry& entry) {
+  ProgramBytes program;
+  const std::uint64_t length = entry.length.value_or(0);
+  if (length > kLongestProgram) {
+    program.problem = "its length of " + std::to_string(length) +
+                      " bytes is more than an Applesoft program can be";
+    return program;
+  }
+  cached_number_ = 0;
+  const auto blocks = static_cast<std::uint32_t>((length + kBlockSize - 1) / kBlockSize);
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(length));
+  Block block{};
+  for (std::uint32_t index = 0; index < blocks; ++index) {
+    std::uint32_t number = 0;
+    if (!data_block_number(entry, index, number, program.problem)) {
+      return program;
+    }
+    block.fill(0);  // a hole reads as zeros
+    if (number != 0) {
+      if (number >= total_blocks_) {
+        program.problem =
+            entry.storage == kSeedling
+                ? "its data block lies outside the volume (" + block_text(number) + ")"
+                : "its index block points outside the volume (" + block_text(number) + ")";
+        return program;
+      }
+      const ReadResult result = disk_.read_block(number, block);
+      if (result != ReadResult::ok) {
+        program.problem = "its data " + block_text(number) + " " + std::string(describe(result));
+        return program;
+      }
+    }
+    const std::size_t take =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockSize, length - bytes.size()));
+    bytes.append(reinterpret_cast<const char*>(block.data()), take);
+  }
+  program.bytes = std::move(bytes);
+  return program;
+}
+
+}  // namespace verdanix::disk

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "disk/sector_disk.h"
+#include "disk/volume.h"
+
+namespace verdanix::disk {
+
+/// A ProDOS volume: the volume directory from block 2, subdirectories, and seedling,
+/// sapling and tree files.
+class ProdosVolume final : public AppleVolume {
+ public:
+  explicit ProdosVolume(Disk& disk);
+
+  /// True when block 2 holds a volume directory header.
+  static bool recognises(Disk& disk);
+
+  VolumeCatalog read_catalog() override;
+  ProgramBytes read_program(const CatalogEntry& entry) override;
+
+ private:
+  struct Walk;
+  void walk_directory(std::uint32_t key, const std::string& prefix, int depth, Walk& walk);
+  /// The block number of a file's data block `index` (0 for a hole), read through its index
+  /// blocks; false with the reason in `problem` when an index block cannot be had.
+  bool data_block_number(const CatalogEntry& entry, std::uint32_t index, std::uint32_t& block,
+                         std::string& problem);
+  bool pointer_in(std::uint32_t holder, const char* what, std::uint32_t slot, std::uint32_t& block,
+                  std::string& problem);
+  std::optional<std::uint32_t> count_free(std::uint32_t bitmap);
+
+  Disk& disk_;
+  std::uint32_t total_blocks_ = 0;
+  // The index block read last, kept for the next data block of the same file.
+  std::uint32_t cached_number_ = 0;
+  Block cached_{};
+};
+
+}  // namespace verdanix::disk

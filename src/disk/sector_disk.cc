@@ -1,0 +1,125 @@
+#include "disk/sector_disk.h"
+
+#include <algorithm>
+
+namespace verdanix::disk {
+namespace {
+
+// The physical sector that holds each DOS 3.3 sector number, and each ProDOS sector
+// number (block n of a track is ProDOS sectors 2n and 2n + 1).
+constexpr std::array<int, kSectorsPerTrack> kDosToPhysical = {0,  13, 11, 9, 7, 5, 3, 1,
+                                                              14, 12, 10, 8, 6, 4, 2, 15};
+constexpr std::array<int, kSectorsPerTrack> kProdosToPhysical = {0, 2, 4, 6, 8, 10, 12, 14,
+                                                                 1, 3, 5, 7, 9, 11, 13, 15};
+
+constexpr int kBlocksPerTrack = 8;
+
+int position_of(const std::array<int, kSectorsPerTrack>& table, int physical) {
+  return static_cast<int>(std::find(table.begin(), table.end(), physical) - table.begin());
+}
+
+}  // namespace
+
+std::string_view describe(ReadResult result) {
+  switch (result) {
+    case ReadResult::ok:
+      return "read";
+    case ReadResult::outside:
+      return "outside the image";
+    case ReadResult::missing_sector:
+      return "not found on its track";
+    case ReadResult::bad_checksum:
+      return "has a bad checksum";
+    case ReadResult::read_error:
+      break;
+  }
+  return "could not be read from the image file";
+}
+
+std::string_view order_name(SectorOrder order) {
+  switch (order) {
+    case SectorOrder::dos:
+      return "DOS order";
+    case SectorOrder::prodos:
+      return "ProDOS order";
+    case SectorOrder::physical:
+      break;
+  }
+  return "sectors decoded from the tracks";
+}
+
+ReadResult WindowStore::read(std::uint32_t index, std::uint32_t count, std::uint8_t* out) {
+  if (index >= sectors_ || count > sectors_ - index) {
+    return ReadResult::outside;
+  }
+  const bool done =
+      source_.read(offset_ + std::uint64_t{index} * kSectorSize, out, count * kSectorSize);
+  return done ? ReadResult::ok : ReadResult::read_error;
+}
+
+DecodedStore::DecodedStore()
+    : bytes_(kFloppySectors * kSectorSize, 0),
+      results_(kFloppySectors, ReadResult::missing_sector) {}
+
+ReadResult DecodedStore::read(std::uint32_t index, std::uint32_t count, std::uint8_t* out) {
+  if (index >= kFloppySectors || count > kFloppySectors - index) {
+    return ReadResult::outside;
+  }
+  for (std::uint32_t i = index; i < index + count; ++i) {
+    if (results_[i] != ReadResult::ok) {
+      return results_[i];
+    }
+  }
+  std::copy_n(bytes_.begin() + index * kSectorSize, count * kSectorSize, out);
+  return ReadResult::ok;
+}
+
+void DecodedStore::store(int track, int sector, const Sector& bytes, bool checksum_good) {
+  if (track < 0 || track >= kTracks || sector < 0 || sector >= kSectorsPerTrack) {
+    return;
+  }
+  const std::size_t index = static_cast<std::size_t>(track * kSectorsPerTrack + sector);
+  if (results_[index] == ReadResult::ok) {
+    return;
+  }
+  results_[index] = checksum_good ? ReadResult::ok : ReadResult::bad_checksum;
+  std::copy(bytes.begin(), bytes.end(), bytes_.begin() + index * kSectorSize);
+}
+
+std::uint32_t Disk::stored_index(int track, int physical_sector) const {
+  int position = physical_sector;
+  if (order_ == SectorOrder::dos) {
+    position = position_of(kDosToPhysical, physical_sector);
+  } else if (order_ == SectorOrder::prodos) {
+    position = position_of(kProdosToPhysical, physical_sector);
+  }
+  return static_cast<std::uint32_t>(track * kSectorsPerTrack + position);
+}
+
+ReadResult Disk::read_sector(int track, int sector, Sector& out) {
+  if (!is_floppy() || track < 0 || track >= kTracks || sector < 0 || sector >= kSectorsPerTrack) {
+    return ReadResult::outside;
+  }
+  return store_.read(stored_index(track, kDosToPhysical[sector]), 1, out.data());
+}
+
+ReadResult Disk::read_block(std::uint32_t block, Block& out) {
+  if (block >= block_count()) {
+    return ReadResult::outside;
+  }
+  if (!is_floppy()) {
+    return store_.read(block * 2, 2, out.data());
+  }
+  const int track = static_cast<int>(block / kBlocksPerTrack);
+  const int first = static_cast<int>(block % kBlocksPerTrack) * 2;
+  for (int half = 0; half < 2; ++half) {
+    const std::uint32_t index = stored_index(track, kProdosToPhysical[first + half]);
+    const ReadResult result = store_.read(index, 1, out.data() + half * kSectorSize);
+    if (result != ReadResult::ok) {
+      return result;
+    }
+  }
+  return ReadResult::ok;
+}
+
+}  // namespace verdanix::disk

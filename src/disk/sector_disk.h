@@ -1,0 +1,95 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "disk/byte_source.h"
+
+namespace verdanix::disk {
+
+inline constexpr int kTracks = 35;
+inline constexpr int kSectorsPerTrack = 16;
+inline constexpr std::size_t kSectorSize = 256;
+inline constexpr std::size_t kBlockSize = 512;
+inline constexpr std::uint32_t kFloppySectors = kTracks * kSectorsPerTrack;
+
+/// The outcome of reading one sector or block.
+enum class ReadResult { ok, outside, missing_sector, bad_checksum, read_error };
+
+/// Why a read failed, as a message tells it.
+std::string_view describe(ReadResult result);
+
+/// How a 16-sector track's sectors are laid out in the stored bytes: DOS 3.3 numbering,
+/// ProDOS numbering (two sectors a block) or the sector numbers recorded on the disk.
+enum class SectorOrder { dos, prodos, physical };
+
+std::string_view order_name(SectorOrder order);
+
+using Sector = std::array<std::uint8_t, kSectorSize>;
+using Block = std::array<std::uint8_t, kBlockSize>;
+
+/// 256-byte sectors numbered in the order they are stored.
+class SectorStore {
+ public:
+  virtual ~SectorStore() = default;
+  virtual std::uint32_t sector_count() const = 0;
+  /// Reads `count` consecutive stored sectors from `index` into `out`.
+  virtual ReadResult read(std::uint32_t index, std::uint32_t count, std::uint8_t* out) = 0;
+};
+
+/// A stretch of the image file read as it is: a raw image, or the data of a container.
+class WindowStore final : public SectorStore {
+ public:
+  WindowStore(ByteSource& source, std::uint64_t offset, std::uint64_t length)
+      : source_(source),
+        offset_(offset),
+        sectors_(static_cast<std::uint32_t>(length / kSectorSize)) {}
+  std::uint32_t sector_count() const override { return sectors_; }
+  ReadResult read(std::uint32_t index, std::uint32_t count, std::uint8_t* out) override;
+
+ private:
+  ByteSource& source_;
+  std::uint64_t offset_;
+  std::uint32_t sectors_;
+};
+
+/// The sectors decoded from a disk's tracks, in physical order, each with its outcome.
+class DecodedStore final : public SectorStore {
+ public:
+  DecodedStore();
+  std::uint32_t sector_count() const override { return kFloppySectors; }
+  ReadResult read(std::uint32_t index, std::uint32_t count, std::uint8_t* out) override;
+  /// Records a sector found on the disk; the first good copy of a sector is kept.
+  void store(int track, int sector, const Sector& bytes, bool checksum_good);
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::vector<ReadResult> results_;
+};
+
+/// A disk read by DOS 3.3 sector or ProDOS block, whatever the stored order.
+class Disk {
+ public:
+  Disk(SectorStore& store, SectorOrder order) : store_(store), order_(order) {}
+
+  /// A 16-sector 5.25-inch disk: 35 tracks of 16 sectors.
+  bool is_floppy() const { return store_.sector_count() == kFloppySectors; }
+  SectorOrder order() const { return order_; }
+  std::uint32_t block_count() const { return store_.sector_count() / 2; }
+  /// A sector by DOS 3.3 track and sector number; floppies only.
+  ReadResult read_sector(int track, int sector, Sector& out);
+  ReadResult read_block(std::uint32_t block, Block& out);
+
+ private:
+  /// The stored index of a floppy sector given by its physical number.
+  std::uint32_t stored_index(int track, int physical_sector) const;
+
+  SectorStore& store_;
+  SectorOrder order_;
+};
+
+}  // namespace verdanix::disk

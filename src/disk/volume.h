@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace verdanix::disk {
+
+/// One file (or directory) as the catalog shows it, and where its data starts.
+struct CatalogEntry {
+  std::string name;     ///< as stored: DOS 3.3 without high bits and padding; ProDOS the path
+  std::string type;     ///< "A", "T" ...; "BAS", "DIR", "$2B" ...
+  int type_code = 0;    ///< the type byte (DOS 3.3 without the lock bit)
+  bool locked = false;  ///< DOS 3.3 lock; ProDOS: neither write, rename nor destroy allowed
+  std::string access;   ///< the flags column: "*" or " " on DOS 3.3, "DNB-WR" letters on ProDOS
+  std::optional<std::uint64_t> length;  ///< bytes; none when it cannot be told
+  std::uint32_t used = 0;               ///< sectors (DOS 3.3) or blocks (ProDOS)
+  bool applesoft = false;               ///< DOS 3.3 type A, ProDOS type $FC
+  bool directory = false;
+  std::string problem;  ///< what is wrong with it, empty when nothing is known to be
+  // Where the data is: DOS 3.3 the first track/sector list; ProDOS the key block.
+  std::uint32_t key = 0;
+  int storage = 0;  ///< ProDOS storage type
+};
+
+/// What the catalog shows: the volume and its files in catalog order.
+struct VolumeCatalog {
+  std::string file_system;  ///< "DOS 3.3" or "ProDOS"
+  std::string volume;       ///< "254" (DOS 3.3 number) or "/NAME"
+  std::optional<std::uint32_t> free;
+  std::uint32_t total = 0;
+  std::string unit;  ///< "sectors" or "blocks"
+  std::vector<CatalogEntry> entries;
+  /// Damage met while walking the catalog itself; the entries before it are all there.
+  std::vector<std::string> problems;
+};
+
+/// The bytes of a program, or why they cannot be had.
+struct ProgramBytes {
+  std::string bytes;
+  std::string problem;  ///< empty when the bytes are all there
+};
+
+/// The longest program read: the whole of the machine's memory.
+inline constexpr std::uint64_t kLongestProgram = 65536;
+
+/// A file system read from a disk.
+class AppleVolume {
+ public:
+  virtual ~AppleVolume() = default;
+  virtual VolumeCatalog read_catalog() = 0;
+  /// The program image of an Applesoft entry of the catalog, exactly as long as it says.
+  virtual ProgramBytes read_program(const CatalogEntry& entry) = 0;
+};
+
+}  // namespace verdanix::disk

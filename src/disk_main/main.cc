@@ -1,0 +1,47 @@
+// The entry point of verdanix-disk: the real file system and standard streams handed to
+// the program.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "disk/disk_program.h"
+#include "platform/host_file_system.h"
+
+namespace {
+
+class StandardStream final : public verdanix::disk::OutputStream {
+ public:
+  explicit StandardStream(std::FILE* stream) : stream_(stream) {}
+  void write(std::string_view bytes) override {
+    std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+  }
+
+ private:
+  std::FILE* stream_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace verdanix;
+  constexpr int kCannotRun = disk::disk_status::kCannotRun;
+  int status = kCannotRun;
+  try {
+    use_binary_standard_streams();
+    const std::unique_ptr<FileSystem> file_system = open_host_file_system();
+    StandardStream out(stdout);
+    StandardStream err(stderr);
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    status = disk::run_disk_program(arguments, {*file_system, out, err});
+  } catch (const std::bad_alloc&) {
+    std::fputs("verdanix-disk: out of memory\n", stderr);
+    return kCannotRun;
+  }
+  // Results that never reached standard output are things not done.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    std::fputs("verdanix-disk: standard output: the results could not be written\n", stderr);
+    status = status == 0 ? disk::disk_status::kSomeFilesNotDone : status;
+  }
+  return status;
+}

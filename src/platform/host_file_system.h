@@ -1,0 +1,15 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/file_system.h"
+
+namespace verdanix {
+
+/// The machine's file system alone, for a program that needs no terminal.
+std::unique_ptr<FileSystem> open_host_file_system();
+
+/// Standard output and standard error pass every byte unchanged (no line-end conversion).
+void use_binary_standard_streams();
+
+}  // namespace verdanix

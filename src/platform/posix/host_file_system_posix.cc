@@ -1,0 +1,14 @@
+#include "platform/host_file_system.h"
+#include "platform/posix/file_system_posix.h"
+
+namespace verdanix {
+
+std::unique_ptr<FileSystem> open_host_file_system() {
+  return std::make_unique<PosixFileSystem>();
+}
+
+void use_binary_standard_streams() {
+  // POSIX streams never change line ends.
+}
+
+}  // namespace verdanix

@@ -1,0 +1,21 @@
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+#include "platform/host_file_system.h"
+#include "platform/windows/file_system_windows.h"
+
+namespace verdanix {
+
+std::unique_ptr<FileSystem> open_host_file_system() {
+  return std::make_unique<WindowsFileSystem>();
+}
+
+void use_binary_standard_streams() {
+  // Text mode would turn each LF of a listing's CR LF into CR LF again.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+}  // namespace verdanix

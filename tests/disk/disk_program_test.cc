@@ -1,0 +1,314 @@
+// verdanix-disk on images built by the tests: every container and order, every command.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "disk/disk_test_support.h"
+#include "disk/host_names.h"
+#include "disk/sample_volumes.h"
+
+namespace verdanix::testing {
+namespace {
+
+// Whether this build reads gzip-compressed images (it does where zlib was found).
+constexpr bool kReadsGzip = VERDANIX_READS_GZIP;
+
+struct Format {
+  const char* label;
+  const char* file_name;
+  Bytes image;
+  const char* file_system;
+  std::vector<Program> programs;
+};
+
+std::vector<Format> formats() {
+  const Bytes dos = dos_volume();
+  const Bytes prodos = prodos_volume(280);
+  std::vector<Format> list = {
+      {"DOS 3.3 in DOS order", "dos.dsk", dos, "DOS 3.3", dos_programs()},
+      {"DOS 3.3 in ProDOS order", "dos.po", dos_to_prodos_order(dos), "DOS 3.3", dos_programs()},
+      {"DOS 3.3 in ProDOS order named .dsk", "dos2.dsk", dos_to_prodos_order(dos), "DOS 3.3",
+       dos_programs()},
+      {"DOS 3.3 in 2IMG", "dos.2mg", two_img(dos, 0), "DOS 3.3", dos_programs()},
+      {"DOS 3.3 nibbles", "dos.nib", nibble_image(dos), "DOS 3.3", dos_programs()},
+      {"DOS 3.3 nibbles in 2IMG", "dosnib.2mg", two_img(nibble_image(dos), 2), "DOS 3.3",
+       dos_programs()},
+      {"DOS 3.3 WOZ 1", "dos1.woz", woz_image(dos, 1), "DOS 3.3", dos_programs()},
+      {"DOS 3.3 WOZ 2", "dos2.woz", woz_image(dos, 2), "DOS 3.3", dos_programs()},
+      {"ProDOS in ProDOS order", "pro.po", prodos, "ProDOS", prodos_programs()},
+      {"ProDOS in DOS order", "pro.dsk", prodos_to_dos_order(prodos), "ProDOS", prodos_programs()},
+      {"ProDOS in 2IMG", "pro.2mg", two_img(prodos, 1), "ProDOS", prodos_programs()},
+      {"ProDOS nibbles", "pro.nib", nibble_image(prodos_to_dos_order(prodos)), "ProDOS",
+       prodos_programs()},
+      {"ProDOS WOZ 2", "pro.woz", woz_image(prodos_to_dos_order(prodos), 2), "ProDOS",
+       prodos_programs()},
+      {"ProDOS 800 KB", "big.po", prodos_volume(1600), "ProDOS", prodos_programs()},
+  };
+  if (kReadsGzip) {
+    list.push_back({"DOS 3.3 gzip", "dos.dsk.gz", gzip_stored(dos), "DOS 3.3", dos_programs()});
+    list.push_back({"ProDOS WOZ 2 gzip", "pro.woz.gz",
+                    gzip_stored(woz_image(prodos_to_dos_order(prodos), 2)), "ProDOS",
+                    prodos_programs()});
+  }
+  return list;
+}
+
+// Test names show the label, not the bytes.
+void PrintTo(const Format& value, std::ostream* out) {
+  *out << value.label;
+}
+
+class EveryFormat : public ::testing::TestWithParam<Format> {
+ protected:
+  void SetUp() override { folder_.write(GetParam().file_name, GetParam().image); }
+  std::string image() const { return folder_.file(GetParam().file_name); }
+  ScratchFolder folder_;
+};
+
+TEST_P(EveryFormat, CatalogNamesTheFileSystemAndEveryProgram) {
+  const DiskRun run = run_disk({"catalog", image()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_PRED2(contains, run.out, std::string(GetParam().file_system) + " volume ");
+  for (const Program& program : GetParam().programs) {
+    if (program.apple_name.find('\x07') == std::string::npos) {
+      EXPECT_PRED2(contains, run.out, " " + program.apple_name + "\n");
+    }
+  }
+}
+
+TEST_P(EveryFormat, ExtractWritesEachProgramImageExactly) {
+  ScratchFolder out;
+  const DiskRun run = run_disk({"extract", image(), "-o", out.path()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> expected_names;
+  for (const Program& program : GetParam().programs) {
+    EXPECT_EQ(out.read(program.host_name), program.bytes) << program.apple_name;
+    expected_names.push_back(program.host_name);
+  }
+  std::sort(expected_names.begin(), expected_names.end());
+  EXPECT_EQ(out.names(), expected_names);  // and nothing that is not a program
+}
+
+TEST_P(EveryFormat, TranslateAndListGiveTheListingOfTheWholeProgram) {
+  ScratchFolder out;
+  const DiskRun translated = run_disk({"translate", image(), "-o", out.path()});
+  EXPECT_EQ(translated.status, 0) << translated.err;
+  for (const Program& program : GetParam().programs) {
+    const Bytes listing = out.read(program.host_name + ".axl");
+    if (program.bytes.size() <= 32750) {
+      EXPECT_EQ(listing, verdanix_listing(program.bytes)) << program.apple_name;
+    }
+    const DiskRun listed = run_disk({"list", image(), program.host_name});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, listing) << program.apple_name;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, EveryFormat, ::testing::ValuesIn(formats()), [](const auto& info) {
+  std::string name = info.param.label;
+  for (char& c : name) {
+    c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return name;
+});
+
+TEST(Extract, PutsNothingOutsideTheFolderWhateverTheNames) {
+  Dos33Writer writer;
+  const std::vector<std::string> hostile = {"../EVIL",     "..",      ".",    "/ETC/PASSWD",
+                                            "CON",         "aux.bas", "A\\B", "X\x01Y\x1B[2J",
+                                            "HELLO",       "hello",   "   ",  std::string(30, '/'),
+                                            "C:\\WINDOWS", "LPT1 .X", "END."};
+  for (const std::string& name : hostile) {
+    writer.add({name, 0x02, false, with_length_prefix(program_of_lines(1, "X"))});
+  }
+  writer.add({std::string("\x01\x02\x2F\x2E\x2E", 5), 0x02, false,
+              with_length_prefix(program_of_lines(1, "RAW")), true});
+  ScratchFolder parent;
+  parent.write("hostile.dsk", writer.image());
+  std::filesystem::create_directory(parent.file("out"));
+  const DiskRun run = run_disk({"extract", parent.file("hostile.dsk"), "-o", parent.file("out")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(parent.names(), (std::vector<std::string>{"hostile.dsk", "out"}));
+  const std::vector<std::string> written = parent.names("out");
+  EXPECT_EQ(written.size(), hostile.size() + 1);  // none lost, none sharing a name
+  std::set<std::string> folded;
+  for (const std::string& name : written) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(parent.file("out/" + name))) << name;
+    EXPECT_NE(name.front(), '.') << name;
+    EXPECT_TRUE(folded.insert(disk::fold_case(name)).second) << name;
+    for (char byte : name) {
+      EXPECT_TRUE(byte >= 0x20 && byte < 0x7F && byte != '/' && byte != '\\' && byte != ':')
+          << name;
+    }
+  }
+  EXPECT_EQ(written.front(), "%01%02%2F.%2E");
+}
+
+class ExistingFiles : public ::testing::Test {
+ protected:
+  void SetUp() override { folder_.write("pro.po", prodos_volume(280)); }
+  DiskRun extract(const std::vector<std::string>& names) {
+    std::vector<std::string> arguments = {"extract", folder_.file("pro.po"), "-o", folder_.path()};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    return run_disk(arguments);
+  }
+  ScratchFolder folder_;
+};
+
+TEST_F(ExistingFiles, AnOrdinaryFileIsReplaced) {
+  folder_.write("DEMO", "OLD CONTENTS THAT ARE LONGER THAN NOTHING");
+  const DiskRun run = extract({"DEMO"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(folder_.read("DEMO"), demo_program());
+  EXPECT_EQ(run.out, "DEMO -> " + folder_.file("DEMO") + " (1413 bytes)\n");
+}
+
+TEST_F(ExistingFiles, AFolderOrAReadOnlyFileIsLeftAloneAndTheRestIsWritten) {
+  std::filesystem::create_directory(folder_.file("DEMO"));
+  folder_.write("SAPLING", "KEEP");
+  std::filesystem::permissions(folder_.file("SAPLING"), std::filesystem::perms::owner_read);
+  const DiskRun run = extract({"DEMO", "SAPLING", "TREE"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_PRED2(contains, run.err,
+               ": DEMO: cannot write " + folder_.file("DEMO") + ": access denied");
+  EXPECT_PRED2(contains, run.err, ": SAPLING: cannot write ");
+  EXPECT_EQ(folder_.read("SAPLING"), "KEEP");
+  EXPECT_EQ(folder_.read("TREE"), program_of_lines(700, "TREE"));
+}
+
+TEST_F(ExistingFiles, TheImageItselfIsNeverReplaced) {
+  // An image named as one of its own programs, extracted into its own folder.
+  std::filesystem::rename(folder_.file("pro.po"), folder_.file("DEMO"));
+  const Bytes image = folder_.read("DEMO");
+  const DiskRun run =
+      run_disk({"extract", folder_.file("DEMO"), "-o", folder_.path(), "DEMO", "SAPLING"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(folder_.read("DEMO"), image);
+  EXPECT_EQ(folder_.read("SAPLING"), program_of_lines(2, "SAP"));
+}
+
+TEST(Names, MatchIgnoringCaseAsPathOrAsHostName) {
+  ScratchFolder folder;
+  folder.write("pro.po", prodos_volume(280));
+  const Bytes expected = verdanix_listing(program_of_lines(40));
+  for (std::string name :
+       {"GAMES/HELLO", "games/hello", "/TESTVOL/GAMES/HELLO", "/games/Hello", "GAMES%2FHELLO"}) {
+    const DiskRun run = run_disk({"list", folder.file("pro.po"), name});
+    EXPECT_EQ(run.status, 0) << name << run.err;
+    EXPECT_EQ(run.out, expected) << name;
+  }
+}
+
+struct UsageCase {
+  std::vector<std::string> arguments;
+  int status;
+  std::string message;
+};
+
+TEST(Usage, EachMistakeHasItsStatusAndMessage) {
+  ScratchFolder folder;
+  folder.write("dos.dsk", dos_volume());
+  const std::string image = folder.file("dos.dsk");
+  const UsageCase cases[] = {
+      {{}, 2, "verdanix-disk: no COMMAND given\n"},
+      {{"frob", image}, 2, "verdanix-disk: unknown command 'frob'"},
+      {{"catalog"}, 2, "verdanix-disk: no IMAGE given\n"},
+      {{"catalog", image, "DEMO"}, 2, "verdanix-disk: catalog takes no NAME\n"},
+      {{"list", image}, 2, "verdanix-disk: list takes one NAME\n"},
+      {{"list", image, "DEMO", "LOCKED"}, 2, "verdanix-disk: list takes one NAME\n"},
+      {{"extract", image, "-o"}, 2, "verdanix-disk: -o needs a folder\n"},
+      {{"extract", image, "--json"}, 2, "verdanix-disk: unknown option '--json' for extract\n"},
+      {{"extract", image, "-o", folder.file("missing")}, 2, ": not a folder\n"},
+      {{"catalog", folder.file("missing.dsk")}, 2, ": cannot open it: no such file or folder\n"},
+      {{"catalog", folder.path()}, 2, ": cannot open it: access denied"},
+      {{"list", image, "NOPE"}, 1, image + ": NOPE: no such file on the image\n"},
+      {{"list", image, "BINARY"}, 1, image + ": BINARY: not an Applesoft program (type B)\n"},
+  };
+  for (const UsageCase& usage : cases) {
+    const DiskRun run = run_disk(usage.arguments);
+    EXPECT_EQ(run.status, usage.status) << run.err;
+    EXPECT_PRED2(contains, run.err, usage.message);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(Usage, HelpAndVersionGoToStandardOutput) {
+  const DiskRun help = run_disk({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: verdanix-disk COMMAND IMAGE", 0), 0u);
+  EXPECT_EQ(help.err, "");
+  const DiskRun version = run_disk({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "verdanix-disk 1.0\n");
+}
+
+TEST(List, SaysWhenVerdanixWouldHaveCutTheProgram) {
+  ScratchFolder folder;
+  folder.write("pro.po", prodos_volume(280));
+  const Bytes big = program_of_lines(3000, "BIG");
+  const DiskRun run = run_disk({"list", folder.file("pro.po"), "BIG"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "verdanix-disk: " + folder.file("pro.po") +
+                         ": BIG: " + std::to_string(big.size()) +
+                         " bytes, listed whole; verdanix would read only the first 32750\n");
+  // The whole program: verdanix's listing of the first 32,750 bytes, and more lines after.
+  const Bytes cut = verdanix_listing(big);
+  EXPECT_EQ(run.out.substr(0, cut.rfind("\r\n", cut.size() - 3) + 2),
+            cut.substr(0, cut.rfind("\r\n", cut.size() - 3) + 2));
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3000);
+}
+
+TEST(List, StopsBeforeALineTooLongAsVerdanixDoes) {
+  Bytes program = program_of_lines(1, "FIRST");
+  program.resize(program.size() - 2);  // drop the zero link
+  Bytes huge(4, '\0');
+  huge[0] = 1;  // any link but 0
+  huge[2] = 20;
+  huge += Bytes(8000, '\xBA') + '\0';  // 8,000 PRINTs on one line
+  program += huge + Bytes(2, '\0');
+  ProdosWriter writer("LONG", 280);
+  writer.add_file("LONGLINE", 0xFC, program);
+  ScratchFolder folder;
+  folder.write("long.po", writer.image());
+  const DiskRun listed = run_disk({"list", folder.file("long.po"), "LONGLINE"});
+  EXPECT_EQ(listed.status, 1);
+  EXPECT_EQ(listed.out, verdanix_listing(program_of_lines(1, "FIRST")));
+  EXPECT_PRED2(contains, listed.err,
+               "LONGLINE: line 2 is longer than 32750 characters (failure 15)");
+  const DiskRun translated = run_disk({"translate", folder.file("long.po"), "-o", folder.path()});
+  EXPECT_EQ(translated.status, 1);
+  EXPECT_EQ(folder.read("LONGLINE.axl"), listed.out);
+}
+
+TEST(Catalog, ShowsEachFileOnAnAlignedLineAndAsJson) {
+  ScratchFolder folder;
+  Dos33Writer writer;
+  writer.add({"HELLO", 0x02, true, with_length_prefix(program_of_lines(3))});
+  writer.add({"TOOL", 0x04, false, Bytes("\x00\x08\x03\x00\x60\x60\x60", 7)});
+  writer.add({"Q\"\x01", 0x00, false, "TEXT\r"});
+  folder.write("d.dsk", writer.image());
+  const DiskRun text = run_disk({"catalog", folder.file("d.dsk")});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.out,
+            "DOS 3.3 volume 254 (140 KB image, DOS order)\n"
+            "Free: 522 of 560 sectors\n"
+            "Type Flags    Length  Used Name\n"
+            "A    *            41     2 HELLO\n"
+            "B                  3     2 TOOL\n"
+            "T                256     2 Q\"%01\n");
+  const DiskRun json = run_disk({"catalog", "--json", folder.file("d.dsk")});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_PRED2(contains, json.out,
+               "{\"name\": \"HELLO\", \"host_name\": \"HELLO\", \"type\": \"A\", \"type_code\": 2, "
+               "\"locked\": true, \"access\": \"*\", \"length\": 41, \"used\": 2, "
+               "\"applesoft\": true, \"problem\": null}");
+  EXPECT_PRED2(contains, json.out, "{\"name\": \"Q\\\"\\u0001\", \"host_name\": \"Q%22%01\"");
+  EXPECT_PRED2(contains, json.out,
+               "\"file_system\": \"DOS 3.3\", \"volume\": \"254\", \"free\": 522");
+}
+
+}  // namespace
+}  // namespace verdanix::testing

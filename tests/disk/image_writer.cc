@@ -1,0 +1,549 @@
+#include "disk/image_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace verdanix::testing {
+namespace {
+
+constexpr int kTracks = 35;
+constexpr int kSectors = 16;
+constexpr std::size_t kSector = 256;
+constexpr std::size_t kBlock = 512;
+
+// Physical sector of each DOS 3.3 sector number and of each ProDOS sector number.
+constexpr std::array<int, 16> kDosPhysical = {0, 13, 11, 9, 7, 5, 3, 1, 14, 12, 10, 8, 6, 4, 2, 15};
+constexpr std::array<int, 16> kProdosPhysical = {0, 2, 4, 6, 8, 10, 12, 14,
+                                                 1, 3, 5, 7, 9, 11, 13, 15};
+
+constexpr std::array<std::uint8_t, 64> kDiskBytes = {
+    0x96, 0x97, 0x9A, 0x9B, 0x9D, 0x9E, 0x9F, 0xA6, 0xA7, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF, 0xB2, 0xB3,
+    0xB4, 0xB5, 0xB6, 0xB7, 0xB9, 0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xCB, 0xCD, 0xCE, 0xCF, 0xD3,
+    0xD6, 0xD7, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE5, 0xE6, 0xE7, 0xE9, 0xEA, 0xEB, 0xEC,
+    0xED, 0xEE, 0xEF, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
+
+constexpr std::uint8_t kVolume = 254;
+
+std::uint8_t* at(Bytes& bytes, std::size_t offset) {
+  return reinterpret_cast<std::uint8_t*>(bytes.data()) + offset;
+}
+
+void put_word(Bytes& bytes, std::size_t offset, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) {
+    bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
+// Reorders the sectors of every track: out sector s comes from in sector from[s].
+Bytes reorder(const Bytes& in, const std::array<int, 16>& from) {
+  Bytes out(in.size(), '\0');
+  for (int track = 0; track < kTracks; ++track) {
+    for (int sector = 0; sector < kSectors; ++sector) {
+      std::copy_n(in.begin() + (track * kSectors + from[sector]) * kSector, kSector,
+                  out.begin() + (track * kSectors + sector) * kSector);
+    }
+  }
+  return out;
+}
+
+int index_of(const std::array<int, 16>& table, int value) {
+  return static_cast<int>(std::find(table.begin(), table.end(), value) - table.begin());
+}
+
+// The DOS-order sector that holds each ProDOS-order sector, and the reverse.
+std::array<int, 16> prodos_from_dos() {
+  std::array<int, 16> from{};
+  for (int sector = 0; sector < kSectors; ++sector) {
+    from[sector] = index_of(kDosPhysical, kProdosPhysical[sector]);
+  }
+  return from;
+}
+
+std::array<int, 16> dos_from_prodos() {
+  std::array<int, 16> from{};
+  for (int sector = 0; sector < kSectors; ++sector) {
+    from[sector] = index_of(kProdosPhysical, kDosPhysical[sector]);
+  }
+  return from;
+}
+
+void four_and_four(Bytes& out, int value) {
+  out.push_back(static_cast<char>(((value >> 1) & 0x55) | 0xAA));
+  out.push_back(static_cast<char>((value & 0x55) | 0xAA));
+}
+
+// The 343 disk bytes of a sector's data field: 86 bytes of paired low bits, 256 of high
+// six bits, each the exclusive or with the one before, then the last value.
+Bytes six_and_two(const std::uint8_t* data) {
+  std::array<std::uint8_t, 342> values{};
+  for (int i = 0; i < 86; ++i) {
+    int value = ((data[i] & 1) << 1) | ((data[i] & 2) >> 1);
+    value |= ((data[i + 86] & 1) << 3) | ((data[i + 86] & 2) << 1);
+    if (i + 172 < 256) {
+      value |= ((data[i + 172] & 1) << 5) | ((data[i + 172] & 2) << 3);
+    }
+    values[i] = static_cast<std::uint8_t>(value);
+  }
+  for (int i = 0; i < 256; ++i) {
+    values[86 + i] = static_cast<std::uint8_t>(data[i] >> 2);
+  }
+  Bytes out;
+  std::uint8_t previous = 0;
+  for (std::uint8_t value : values) {
+    out.push_back(static_cast<char>(kDiskBytes[value ^ previous]));
+    previous = value;
+  }
+  out.push_back(static_cast<char>(kDiskBytes[previous]));
+  return out;
+}
+
+// One track's fields in order with the number of sync bytes before each piece.
+struct TrackPiece {
+  int sync_before;
+  Bytes bytes;
+};
+
+std::vector<TrackPiece> track_pieces(const Bytes& dos_order, int track) {
+  std::vector<TrackPiece> pieces;
+  for (int physical = 0; physical < kSectors; ++physical) {
+    const int dos_sector = index_of(kDosPhysical, physical);
+    Bytes address = "\xD5\xAA\x96";
+    four_and_four(address, kVolume);
+    four_and_four(address, track);
+    four_and_four(address, physical);
+    four_and_four(address, kVolume ^ track ^ physical);
+    address += "\xDE\xAA\xEB";
+    Bytes data = "\xD5\xAA\xAD";
+    data += six_and_two(reinterpret_cast<const std::uint8_t*>(dos_order.data()) +
+                        (track * kSectors + dos_sector) * kSector);
+    data += "\xDE\xAA\xEB";
+    pieces.push_back({physical == 0 ? 40 : 14, address});
+    pieces.push_back({6, data});
+  }
+  return pieces;
+}
+
+// The bits of a track: each disk byte's eight bits, each sync byte ten (two zero bits after).
+Bytes track_bits(const Bytes& dos_order, int track, std::uint32_t& bit_count) {
+  std::vector<bool> bits;
+  auto add_byte = [&](std::uint8_t byte, int zeros) {
+    for (int bit = 7; bit >= 0; --bit) {
+      bits.push_back(((byte >> bit) & 1) != 0);
+    }
+    bits.insert(bits.end(), static_cast<std::size_t>(zeros), false);
+  };
+  for (const TrackPiece& piece : track_pieces(dos_order, track)) {
+    for (int i = 0; i < piece.sync_before; ++i) {
+      add_byte(0xFF, 2);
+    }
+    for (char byte : piece.bytes) {
+      add_byte(static_cast<std::uint8_t>(byte), 0);
+    }
+  }
+  bit_count = static_cast<std::uint32_t>(bits.size());
+  Bytes packed((bits.size() + 7) / 8, '\0');
+  for (std::size_t i = 0; i < bits.size(); ++i) {
+    if (bits[i]) {
+      packed[i / 8] = static_cast<char>(packed[i / 8] | (0x80 >> (i % 8)));
+    }
+  }
+  return packed;
+}
+
+Bytes chunk(const std::string& name, const Bytes& data) {
+  Bytes out = name;
+  out.resize(8);
+  put_word(out, 4, static_cast<std::uint32_t>(data.size()), 4);
+  return out + data;
+}
+
+Bytes woz_info(int version) {
+  Bytes info(60, '\0');
+  info[0] = static_cast<char>(version);
+  info[1] = 1;  // a 5.25-inch disk
+  info[3] = 0;
+  info[4] = 1;
+  const std::string creator = "verdanix tests";
+  Bytes padded = creator + std::string(32 - creator.size(), ' ');
+  std::copy(padded.begin(), padded.end(), info.begin() + 5);
+  if (version >= 2) {
+    info[37] = 1;   // sides
+    info[38] = 1;   // boot sector format: 16 sectors
+    info[39] = 32;  // bit timing
+  }
+  return info;
+}
+
+Bytes woz_map() {
+  Bytes map(160, '\xFF');
+  for (int track = 0; track < kTracks; ++track) {
+    map[static_cast<std::size_t>(track) * 4] = static_cast<char>(track);
+  }
+  return map;
+}
+
+std::uint32_t crc32(const Bytes& data) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (char byte : data) {
+    crc ^= static_cast<std::uint8_t>(byte);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+  }
+  return ~crc;
+}
+
+}  // namespace
+
+Bytes with_length_prefix(const Bytes& program) {
+  Bytes file(2, '\0');
+  put_word(file, 0, static_cast<std::uint32_t>(program.size()), 2);
+  return file + program;
+}
+
+Bytes program_of_lines(int lines, const std::string& text) {
+  Bytes program;
+  std::uint32_t address = 0x0801;
+  for (int line = 1; line <= lines; ++line) {
+    Bytes record(4, '\0');
+    record += '\xBA';  // PRINT
+    record += '"' + text + '"';
+    record += '\0';
+    address += static_cast<std::uint32_t>(record.size());
+    put_word(record, 0, address, 2);
+    put_word(record, 2, static_cast<std::uint32_t>(line * 10), 2);
+    program += record;
+  }
+  return program + Bytes(2, '\0');
+}
+
+Dos33Writer::Dos33Writer() : image_(kFloppyBytes, '\0') {
+  std::uint8_t* vtoc = sector(17, 0);
+  vtoc[1] = 17;
+  vtoc[2] = 15;
+  vtoc[3] = 3;
+  vtoc[6] = kVolume;
+  vtoc[0x27] = 122;
+  vtoc[0x30] = 18;
+  vtoc[0x31] = 1;
+  vtoc[0x34] = kTracks;
+  vtoc[0x35] = kSectors;
+  vtoc[0x36] = 0x00;
+  vtoc[0x37] = 0x01;
+  for (int track = 1; track < kTracks; ++track) {
+    if (track != 17) {
+      vtoc[0x38 + track * 4] = 0xFF;
+      vtoc[0x39 + track * 4] = 0xFF;
+    }
+  }
+  for (int number = 15; number >= 1; --number) {
+    std::uint8_t* catalog = sector(17, number);
+    catalog[1] = number > 1 ? 17 : 0;
+    catalog[2] = static_cast<std::uint8_t>(number > 1 ? number - 1 : 0);
+  }
+}
+
+std::uint8_t* Dos33Writer::sector(int track, int number) {
+  return at(image_, static_cast<std::size_t>(track * kSectors + number) * kSector);
+}
+
+std::uint8_t* Dos33Writer::catalog_entry(int index) {
+  return sector(17, 15 - index / 7) + 0x0B + (index % 7) * 35;
+}
+
+std::pair<int, int> Dos33Writer::allocate() {
+  if (next_track_ >= kTracks) {
+    throw std::runtime_error("test disk full");
+  }
+  const std::pair<int, int> place{next_track_, next_sector_};
+  std::uint8_t* vtoc = sector(17, 0);
+  const int bit = next_sector_;
+  vtoc[0x38 + next_track_ * 4 + (bit < 8 ? 1 : 0)] &= static_cast<std::uint8_t>(~(1 << (bit % 8)));
+  if (++next_sector_ == kSectors) {
+    next_sector_ = 0;
+    ++next_track_;
+  }
+  return place;
+}
+
+std::pair<int, int> Dos33Writer::add(const DosFile& file) {
+  const std::size_t data_sectors =
+      std::max<std::size_t>(1, (file.data.size() + kSector - 1) / kSector);
+  const std::size_t lists = (data_sectors + 121) / 122;
+  std::vector<std::pair<int, int>> list_places;
+  for (std::size_t i = 0; i < lists; ++i) {
+    list_places.push_back(allocate());
+  }
+  for (std::size_t i = 0; i < data_sectors; ++i) {
+    const std::pair<int, int> place = allocate();
+    std::uint8_t* list = sector(list_places[i / 122].first, list_places[i / 122].second);
+    list[0x0C + (i % 122) * 2] = static_cast<std::uint8_t>(place.first);
+    list[0x0D + (i % 122) * 2] = static_cast<std::uint8_t>(place.second);
+    const std::size_t start = i * kSector;
+    const std::size_t count =
+        start < file.data.size() ? std::min(kSector, file.data.size() - start) : 0;
+    std::copy_n(file.data.begin() + static_cast<std::ptrdiff_t>(std::min(start, file.data.size())),
+                count, reinterpret_cast<char*>(sector(place.first, place.second)));
+  }
+  for (std::size_t i = 0; i + 1 < lists; ++i) {
+    std::uint8_t* list = sector(list_places[i].first, list_places[i].second);
+    list[1] = static_cast<std::uint8_t>(list_places[i + 1].first);
+    list[2] = static_cast<std::uint8_t>(list_places[i + 1].second);
+    list[5] = static_cast<std::uint8_t>((i + 1) * 122 & 0xFF);
+    list[6] = static_cast<std::uint8_t>((i + 1) * 122 >> 8);
+  }
+  std::uint8_t* entry = catalog_entry(entries_++);
+  entry[0] = static_cast<std::uint8_t>(list_places[0].first);
+  entry[1] = static_cast<std::uint8_t>(list_places[0].second);
+  entry[2] = static_cast<std::uint8_t>(file.type | (file.locked ? 0x80 : 0));
+  for (std::size_t i = 0; i < 30; ++i) {
+    const auto byte = static_cast<std::uint8_t>(i < file.name.size() ? file.name[i] : ' ');
+    entry[3 + i] =
+        i < file.name.size() && file.raw_name ? byte : static_cast<std::uint8_t>(byte | 0x80);
+  }
+  const std::size_t used = lists + data_sectors;
+  entry[33] = static_cast<std::uint8_t>(used & 0xFF);
+  entry[34] = static_cast<std::uint8_t>(used >> 8);
+  return list_places[0];
+}
+
+ProdosWriter::ProdosWriter(const std::string& volume, std::uint32_t blocks)
+    : image_(std::size_t{blocks} * kBlock, '\0'), blocks_(blocks) {
+  const std::uint32_t bitmap_blocks = (blocks + 4095) / 4096;
+  next_free_ = 6 + bitmap_blocks;
+  Directory root{"", {2, 3, 4, 5}, 1};
+  for (std::size_t i = 0; i < root.blocks.size(); ++i) {
+    std::uint8_t* data = block(root.blocks[i]);
+    set_word(data, i == 0 ? 0 : root.blocks[i - 1]);
+    set_word(data + 2, i + 1 < root.blocks.size() ? root.blocks[i + 1] : 0);
+  }
+  std::uint8_t* header = block(2) + 4;
+  header[0] = static_cast<std::uint8_t>(0xF0 | volume.size());
+  std::copy(volume.begin(), volume.end(), header + 1);
+  header[0x1E] = 0xC3;
+  header[0x1F] = 0x27;
+  header[0x20] = 0x0D;
+  set_word(header + 0x23, 6);
+  set_word(header + 0x25, blocks);
+  directories_.push_back(root);
+  // Every block past the used ones is free in the bitmap.
+  for (std::uint32_t number = 0; number < blocks; ++number) {
+    block(6 + number / 4096)[(number % 4096) / 8] |=
+        static_cast<std::uint8_t>(0x80 >> (number % 8));
+  }
+  for (std::uint32_t number = 0; number < next_free_; ++number) {
+    block(6 + number / 4096)[(number % 4096) / 8] &=
+        static_cast<std::uint8_t>(~(0x80 >> (number % 8)));
+  }
+}
+
+std::uint8_t* ProdosWriter::block(std::uint32_t number) {
+  return at(image_, std::size_t{number} * kBlock);
+}
+
+void ProdosWriter::set_word(std::uint8_t* where, std::uint32_t value) {
+  where[0] = static_cast<std::uint8_t>(value & 0xFF);
+  where[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
+std::uint32_t ProdosWriter::allocate() {
+  if (next_free_ >= blocks_) {
+    throw std::runtime_error("test volume full");
+  }
+  const std::uint32_t number = next_free_++;
+  block(6 + number / 4096)[(number % 4096) / 8] &=
+      static_cast<std::uint8_t>(~(0x80 >> (number % 8)));
+  return number;
+}
+
+std::uint8_t* ProdosWriter::new_entry(Directory& directory) {
+  const std::size_t index = static_cast<std::size_t>(directory.entries++);
+  const std::size_t block_index = index / 13;
+  while (block_index >= directory.blocks.size()) {
+    const std::uint32_t added = allocate();
+    set_word(block(directory.blocks.back()) + 2, added);
+    set_word(block(added), directory.blocks.back());
+    directory.blocks.push_back(added);
+  }
+  std::uint8_t* header = block(directory.blocks[0]) + 4;
+  set_word(header + 0x21, static_cast<std::uint32_t>(directory.entries - 1));
+  return block(directory.blocks[block_index]) + 4 + (index % 13) * 0x27;
+}
+
+ProdosWriter::Directory& ProdosWriter::directory_of(const std::string& path, std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash);
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (Directory& directory : directories_) {
+    if (directory.path == parent) {
+      return directory;
+    }
+  }
+  throw std::runtime_error("no directory " + parent);
+}
+
+void ProdosWriter::add_directory(const std::string& path) {
+  std::string name;
+  std::uint8_t* entry = new_entry(directory_of(path, name));
+  const std::uint32_t key = allocate();
+  entry[0] = static_cast<std::uint8_t>(0xD0 | name.size());
+  std::copy(name.begin(), name.end(), entry + 1);
+  entry[0x10] = 0x0F;
+  set_word(entry + 0x11, key);
+  set_word(entry + 0x13, 1);
+  set_word(entry + 0x15, 512);
+  entry[0x1E] = 0xE3;
+  std::uint8_t* header = block(key) + 4;
+  header[0] = static_cast<std::uint8_t>(0xE0 | name.size());
+  std::copy(name.begin(), name.end(), header + 1);
+  header[0x10] = 0x75;
+  header[0x1E] = 0xC3;
+  header[0x1F] = 0x27;
+  header[0x20] = 0x0D;
+  directories_.push_back(Directory{path, {key}, 1});
+}
+
+std::uint32_t ProdosWriter::add_file(const std::string& path, int type, const Bytes& data,
+                                     Storage storage, bool locked) {
+  std::string name;
+  std::uint8_t* entry = new_entry(directory_of(path, name));
+  const std::size_t data_blocks = std::max<std::size_t>(1, (data.size() + kBlock - 1) / kBlock);
+  std::vector<std::uint32_t> numbers;
+  for (std::size_t i = 0; i < data_blocks; ++i) {
+    numbers.push_back(allocate());
+    const std::size_t start = i * kBlock;
+    const std::size_t count = start < data.size() ? std::min(kBlock, data.size() - start) : 0;
+    std::copy_n(data.begin() + static_cast<std::ptrdiff_t>(std::min(start, data.size())), count,
+                reinterpret_cast<char*>(block(numbers.back())));
+  }
+  int kind = 1;
+  std::uint32_t key = numbers[0];
+  std::size_t used = data_blocks;
+  auto index_block = [&](std::size_t first) {
+    const std::uint32_t number = allocate();
+    for (std::size_t i = 0; i < 256 && first + i < numbers.size(); ++i) {
+      block(number)[i] = static_cast<std::uint8_t>(numbers[first + i] & 0xFF);
+      block(number)[256 + i] = static_cast<std::uint8_t>(numbers[first + i] >> 8);
+    }
+    ++used;
+    return number;
+  };
+  if (storage == Storage::tree || data_blocks > 256) {
+    kind = 3;
+    key = allocate();
+    ++used;
+    for (std::size_t first = 0, slot = 0; first < numbers.size(); first += 256, ++slot) {
+      const std::uint32_t number = index_block(first);
+      block(key)[slot] = static_cast<std::uint8_t>(number & 0xFF);
+      block(key)[256 + slot] = static_cast<std::uint8_t>(number >> 8);
+    }
+  } else if (storage == Storage::sapling || data_blocks > 1) {
+    kind = 2;
+    key = index_block(0);
+  }
+  entry[0] = static_cast<std::uint8_t>((kind << 4) | static_cast<int>(name.size()));
+  std::copy(name.begin(), name.end(), entry + 1);
+  entry[0x10] = static_cast<std::uint8_t>(type);
+  set_word(entry + 0x11, key);
+  set_word(entry + 0x13, static_cast<std::uint32_t>(used));
+  set_word(entry + 0x15, static_cast<std::uint32_t>(data.size() & 0xFFFF));
+  entry[0x17] = static_cast<std::uint8_t>(data.size() >> 16);
+  entry[0x1E] = locked ? 0x21 : 0xE3;
+  set_word(entry + 0x1F, 0x0801);
+  return key;
+}
+
+Bytes dos_to_prodos_order(const Bytes& dos_order) {
+  return reorder(dos_order, prodos_from_dos());
+}
+
+Bytes prodos_to_dos_order(const Bytes& prodos_order) {
+  return reorder(prodos_order, dos_from_prodos());
+}
+
+Bytes two_img(const Bytes& data, int format) {
+  Bytes header(64, '\0');
+  std::copy_n("2IMGVDXT", 8, header.begin());
+  put_word(header, 8, 64, 2);
+  put_word(header, 10, 1, 2);
+  put_word(header, 12, static_cast<std::uint32_t>(format), 4);
+  put_word(header, 20, format == 1 ? static_cast<std::uint32_t>(data.size() / kBlock) : 0, 4);
+  put_word(header, 24, 64, 4);
+  put_word(header, 28, static_cast<std::uint32_t>(data.size()), 4);
+  return header + data;
+}
+
+Bytes nibble_track(const Bytes& dos_order, int track) {
+  Bytes out;
+  for (const TrackPiece& piece : track_pieces(dos_order, track)) {
+    out += Bytes(static_cast<std::size_t>(piece.sync_before), '\xFF') + piece.bytes;
+  }
+  out.resize(6656, '\xFF');
+  return out;
+}
+
+Bytes nibble_image(const Bytes& dos_order) {
+  Bytes out;
+  for (int track = 0; track < kTracks; ++track) {
+    out += nibble_track(dos_order, track);
+  }
+  return out;
+}
+
+Bytes woz_image(const Bytes& dos_order, int version) {
+  Bytes tracks;
+  if (version == 1) {
+    for (int track = 0; track < kTracks; ++track) {
+      std::uint32_t bit_count = 0;
+      Bytes entry = track_bits(dos_order, track, bit_count);
+      const auto used = static_cast<std::uint32_t>(entry.size());
+      entry.resize(6656, '\0');
+      put_word(entry, 6646, used, 2);
+      put_word(entry, 6648, bit_count, 2);
+      put_word(entry, 6650, 0xFFFF, 2);
+      tracks += entry;
+    }
+  } else {
+    // The track table, then each track's bits from a 512-byte block of the file on.
+    Bytes table(160 * 8, '\0');
+    Bytes data;
+    const std::uint32_t first_block = 3;
+    for (int track = 0; track < kTracks; ++track) {
+      std::uint32_t bit_count = 0;
+      Bytes bits = track_bits(dos_order, track, bit_count);
+      bits.resize((bits.size() + kBlock - 1) / kBlock * kBlock, '\0');
+      const std::size_t entry = static_cast<std::size_t>(track) * 8;
+      put_word(table, entry, first_block + static_cast<std::uint32_t>(data.size() / kBlock), 2);
+      put_word(table, entry + 2, static_cast<std::uint32_t>(bits.size() / kBlock), 2);
+      put_word(table, entry + 4, bit_count, 4);
+      data += bits;
+    }
+    tracks = table + data;
+  }
+  Bytes file = version == 1 ? Bytes("WOZ1\xFF\x0A\x0D\x0A", 8) : Bytes("WOZ2\xFF\x0A\x0D\x0A", 8);
+  file += Bytes(4, '\0');  // no CRC
+  file += chunk("INFO", woz_info(version)) + chunk("TMAP", woz_map()) + chunk("TRKS", tracks);
+  return file;
+}
+
+Bytes gzip_stored(const Bytes& data) {
+  Bytes file("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10);
+  std::size_t at = 0;
+  do {
+    const std::size_t count = std::min<std::size_t>(65535, data.size() - at);
+    const bool last = at + count == data.size();
+    Bytes header(5, '\0');
+    header[0] = last ? 1 : 0;
+    put_word(header, 1, static_cast<std::uint32_t>(count), 2);
+    put_word(header, 3, static_cast<std::uint32_t>(~count & 0xFFFF), 2);
+    file += header + data.substr(at, count);
+    at += count;
+  } while (at < data.size());
+  Bytes trailer(8, '\0');
+  put_word(trailer, 0, crc32(data), 4);
+  put_word(trailer, 4, static_cast<std::uint32_t>(data.size()), 4);
+  return file + trailer;
+}
+
+}  // namespace verdanix::testing

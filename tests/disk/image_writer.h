@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Builds disk images for the tests, from the public format facts and independently of the
+// reader: DOS 3.3 and ProDOS volumes, both sector orders, 2IMG, nibble and WOZ tracks.
+namespace verdanix::testing {
+
+using Bytes = std::string;
+
+inline constexpr std::size_t kFloppyBytes = 143360;
+
+/// A program image as a DOS 3.3 type A file stores it: its length in two bytes first.
+Bytes with_length_prefix(const Bytes& program);
+
+/// A program of `lines` lines "N PRINT "TEXT"" numbered from 10 in steps of 10, linked
+/// from address 0x0801 as the machine keeps it.
+Bytes program_of_lines(int lines, const std::string& text = "HELLO");
+
+struct DosFile {
+  Bytes name;       ///< plain text; the writer sets the high bits and pads with blanks
+  int type = 0x02;  ///< A
+  bool locked = false;
+  Bytes data;             ///< the file's bytes as stored (a type A file: with its prefix)
+  bool raw_name = false;  ///< name bytes used as they are (still padded with 0xA0)
+};
+
+/// A DOS 3.3 disk in DOS order: VTOC at track 17 sector 0, the catalog on track 17 from
+/// sector 15 down, files from track 18 on.
+class Dos33Writer {
+ public:
+  Dos33Writer();
+  /// Adds the file; returns the track and sector of its first track/sector list.
+  std::pair<int, int> add(const DosFile& file);
+  /// The sector's bytes in the image, to damage them.
+  std::uint8_t* sector(int track, int sector);
+  /// Where catalog entry `index` (0 first) lies.
+  std::uint8_t* catalog_entry(int index);
+  const Bytes& image() const { return image_; }
+
+ private:
+  std::pair<int, int> allocate();
+  Bytes image_;
+  int next_track_ = 18;
+  int next_sector_ = 0;
+  int entries_ = 0;
+};
+
+/// A ProDOS volume in ProDOS order.
+class ProdosWriter {
+ public:
+  enum class Storage { automatic, sapling, tree };
+  ProdosWriter(const std::string& volume, std::uint32_t blocks);
+  /// Adds a directory; its parent ("" the volume directory) must have been added before.
+  void add_directory(const std::string& path);
+  /// Adds a file at the path; returns its key block.
+  std::uint32_t add_file(const std::string& path, int type, const Bytes& data,
+                         Storage storage = Storage::automatic, bool locked = false);
+  std::uint8_t* block(std::uint32_t number);
+  const Bytes& image() const { return image_; }
+
+ private:
+  struct Directory {
+    std::string path;
+    std::vector<std::uint32_t> blocks;
+    int entries = 0;  ///< the header counts as entry 0
+  };
+  std::uint32_t allocate();
+  std::uint8_t* new_entry(Directory& directory);
+  Directory& directory_of(const std::string& path, std::string& name);
+  void set_word(std::uint8_t* at, std::uint32_t value);
+
+  Bytes image_;
+  std::uint32_t blocks_;
+  std::uint32_t next_free_;
+  std::vector<Directory> directories_;
+};
+
+/// A 140 KB image in the other order.
+Bytes dos_to_prodos_order(const Bytes& dos_order);
+Bytes prodos_to_dos_order(const Bytes& prodos_order);
+
+/// A 2IMG file around the data: format 0 DOS order, 1 ProDOS order, 2 nibbles.
+Bytes two_img(const Bytes& data, int format);
+
+/// A .nib image (35 tracks of 6,656 disk bytes) of a 140 KB image in DOS order.
+Bytes nibble_image(const Bytes& dos_order);
+/// The disk bytes of one track, as a drive reads them.
+Bytes nibble_track(const Bytes& dos_order, int track);
+/// A WOZ 1 or WOZ 2 image of a 140 KB image in DOS order.
+Bytes woz_image(const Bytes& dos_order, int version);
+
+/// A gzip file of the data in stored (uncompressed) deflate blocks, with its CRC-32.
+Bytes gzip_stored(const Bytes& data);
+
+}  // namespace verdanix::testing

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disk/image_writer.h"
+
+// The volumes the tests and the measurements read: their programs and what they hold.
+namespace verdanix::testing {
+
+/// A program on a sample volume, with its name on the disk and on the host.
+struct Program {
+  std::string apple_name;
+  std::string host_name;
+  Bytes bytes;
+};
+
+/// The bundled example program.
+Bytes demo_program();
+
+/// The programs of dos_volume(): the example, one of many lines, one with bytes after its
+/// end, a locked one, names with a control byte, "/" and a device name.
+std::vector<Program> dos_programs();
+/// A DOS 3.3 disk (DOS order) with dos_programs() and a binary file.
+Bytes dos_volume();
+
+/// The programs of prodos_volume(): the example, files in a subdirectory and one below it,
+/// a sapling and a tree file, and one longer than verdanix reads.
+std::vector<Program> prodos_programs();
+/// A ProDOS volume (ProDOS order) of `blocks` blocks with prodos_programs() and a text file.
+Bytes prodos_volume(std::uint32_t blocks);
+
+/// A 32 MB ProDOS volume holding `count` small programs, 50 to a subdirectory.
+Bytes many_programs_volume(int count);
+
+}  // namespace verdanix::testing
