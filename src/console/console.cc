@@ -69,18 +69,15 @@ void Console::tone() {
   speaker.stop_tone();
 }
 
-ByteText argument_from(std::string_view command_line_text) {
+std::string_view argument_from(std::string_view command_line_text) {
   const std::size_t start = command_line_text.find_first_not_of(' ');
-  if (start == std::string_view::npos) {
-    return {};
-  }
-  ByteText argument;
-  argument.assign(command_line_text.substr(start), place::kCommandLine);
-  return argument;
+  return start == std::string_view::npos ? std::string_view() : command_line_text.substr(start);
 }
 
 ByteText Console::command_argument() const {
-  return argument_from(devices_.command_line.argument_text());
+  ByteText argument;
+  argument.assign(argument_from(devices_.command_line.argument_text()), place::kCommandLine);
+  return argument;
 }
 
 ByteText Console::ask(const ByteText& prompt) {

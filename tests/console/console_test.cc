@@ -131,6 +131,19 @@ TEST(Console, CommandArgumentLosesOnlyLeadingBlanks) {
   }
 }
 
+TEST(Console, ACommandArgumentPastTheLimitIsFailure15AtTheCommandLine) {
+  ConsoleRig fits(80, "  " + std::string(32750, 'N'));
+  EXPECT_EQ(32750u, fits.console.command_argument().length()) << "the leading blanks do not count";
+  ConsoleRig too_long(80, std::string(32751, 'N'));
+  try {
+    too_long.console.command_argument();
+    FAIL() << "an argument past the limit was taken";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(15, failure.number);
+    EXPECT_EQ(41, failure.place);
+  }
+}
+
 TEST(Console, AskShowsPromptEchoesKeysAndReturnsTheFirstField) {
   ConsoleRig rig;
   rig.keyboard.type("  DEMX");
