@@ -3,6 +3,13 @@
 
 export DEBIAN_FRONTEND=noninteractive
 
+# Build folders live outside the source tree, one set per clone (so runs of two clones
+# never share one), kept between runs so a second run builds only what changed.
+if [[ -z "${VERDANIX_BUILD_ROOT:-}" ]]; then
+  VERDANIX_BUILD_ROOT="${TMPDIR:-/tmp}/verdanix-ci-$(printf '%s' "$PWD" | cksum | cut -d' ' -f1)"
+fi
+export VERDANIX_BUILD_ROOT
+
 # ensure_commands CMD:PACKAGE ...   installs PACKAGE when CMD is not on PATH
 ensure_commands() {
   local missing=() pair

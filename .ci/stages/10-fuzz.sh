@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang++ in build-fuzz and runs each for a bounded time
+# Builds the libFuzzer targets with clang++ (outside the tree) and runs each for a bounded time
 # from its seed corpus (copied, so the tree stays as it is). Any crash, sanitizer report or
 # broken property fails the stage. Prints the executions each target made.
 set -euo pipefail
@@ -8,7 +8,7 @@ ensure_commands cmake:cmake make:make clang++:clang
 ensure_packages libclang-rt-dev
 
 seconds=${VERDANIX_FUZZ_SECONDS:-15}
-build=build-fuzz
+build="$VERDANIX_BUILD_ROOT/fuzz"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVERDANIX_FUZZ=ON -DVERDANIX_TESTS=OFF -DVERDANIX_WERROR=ON
 cmake --build "$build" -j "$(nproc)" --target fuzz_line_decoder fuzz_key_decoder \

@@ -5,7 +5,7 @@ set -euo pipefail
 source .ci/lib.sh
 ensure_commands valgrind:valgrind setsid:util-linux
 
-program=$(realpath "${VERDANIX_BUILD:-build-ci}/verdanix")
+program=$(realpath "${VERDANIX_BUILD:-$VERDANIX_BUILD_ROOT/g++}/verdanix")
 work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-valgrind.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cp examples/DEMO.BAS "$work/"
@@ -25,8 +25,8 @@ echo "ok: valgrind memcheck"
 
 # verdanix-disk on the tests' own images (a WOZ disk, a ProDOS volume with subdirectories,
 # a gzip file): catalog and translate of every program, no memory error, nothing leaked.
-disk=$(realpath "${VERDANIX_BUILD:-build-ci}/verdanix-disk")
-make_images=$(realpath "${VERDANIX_BUILD:-build-ci}/tests/disk/make_test_images")
+disk=$(realpath "${VERDANIX_BUILD:-$VERDANIX_BUILD_ROOT/g++}/verdanix-disk")
+make_images=$(realpath "${VERDANIX_BUILD:-$VERDANIX_BUILD_ROOT/g++}/tests/disk/make_test_images")
 mkdir "$work/images" "$work/out"
 "$make_images" "$work/images"
 gzip -c "$work/images/pro.po" >"$work/images/pro.po.gz"

@@ -12,7 +12,7 @@ ensure_commands cmake:cmake make:make valgrind:valgrind strace:strace script:bsd
   python3:python3
 ensure_packages libbenchmark-dev time
 
-build=build-ci-bench
+build="$VERDANIX_BUILD_ROOT/bench"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVERDANIX_WERROR=ON -DVERDANIX_BENCH=ON \
   -DVERDANIX_TESTS=OFF
 cmake --build "$build" -j "$(nproc)" --target verdanix verdanix_bench make_bench_image

@@ -12,7 +12,7 @@ ensure_commands cmake:cmake make:make g++:g++ file:file dpkg-deb:dpkg dpkg-shlib
   mandoc:mandoc groff:groff-base man:man-db lintian:lintian gzip:gzip tmux:tmux python3:python3 \
   setsid:util-linux
 
-build=${VERDANIX_PACKAGE_BUILD:-build-package}
+build=${VERDANIX_PACKAGE_BUILD:-$VERDANIX_BUILD_ROOT/package}
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The native Windows console build: cross-compiled with MinGW-w64 into build-windows, and
+# The native Windows console build: cross-compiled with MinGW-w64 (outside the tree), and
 # every test of it run under Wine (the unit tests, the Windows file-system tests, and the
 # program in tmux through Wine's console), in a fresh Wine prefix that is removed after.
 set -euo pipefail
@@ -9,7 +9,7 @@ ensure_commands cmake:cmake make:make tmux:tmux
 ensure_packages g++-mingw-w64-x86-64-posix wine64 googletest
 
 wine=/usr/lib/wine/wine64 wineserver=/usr/lib/wine/wineserver64
-build=build-windows
+build="$VERDANIX_BUILD_ROOT/windows"
 jobs=$(nproc)
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-wine.XXXXXX")

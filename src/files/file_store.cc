@@ -69,10 +69,15 @@ void FileStore::open_output(const ByteText& name) {
 }
 
 void FileStore::cut_waiting_listing() {
-  OpenFile* listing = find_open(kListingFile);
-  if (listing != nullptr && listing->awaiting_cut) {
-    fail_on_refusal(file_system_.cut_to_empty(listing->handle), place::kOpenOutput);
-    listing->awaiting_cut = false;
+  if (OpenFile* listing = find_open(kListingFile)) {
+    cut_if_waiting(*listing);
+  }
+}
+
+void FileStore::cut_if_waiting(OpenFile& listing) {
+  if (listing.awaiting_cut) {
+    fail_on_refusal(file_system_.cut_to_empty(listing.handle), place::kOpenOutput);
+    listing.awaiting_cut = false;
   }
 }
 
@@ -116,7 +121,7 @@ ByteText FileStore::read_input(std::size_t limit) {
 
 void FileStore::write_line(std::string_view text) {
   OpenFile& listing = open_file(kListingFile, place::kWriteText);
-  cut_waiting_listing();  // never a line over the old listing's bytes
+  cut_if_waiting(listing);  // never a line over the old listing's bytes
   if (text.size() > ByteText::kMaxLength) {
     fail(failure::kTooLong, place::kWriteText);
   }

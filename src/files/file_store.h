@@ -50,6 +50,7 @@ class FileStore {
   FileIdentity input_identity();
   /// Cuts the listing to length 0 unless that was done already.
   void cut_waiting_listing();
+  void cut_if_waiting(OpenFile& listing);
   OpenFile* find_open(int file_number);
   OpenFile& open_file(int file_number, int where);
 
