@@ -1,7 +1,8 @@
 // A real full disk at every byte of a small listing: the program runs under a file-size
 // limit of N bytes for every N up to the listing's size. It must end with failure 61 (or 0
-// when the whole listing fits) and leave exactly the first N bytes of the listing, the bytes
-// the system accepted.
+// when the whole listing fits) at the place of the write it was in, a line's text (103) or
+// its CR LF (104), and leave exactly the first N bytes of the listing, the bytes the system
+// accepted.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,8 +32,14 @@ TEST(FullDisk, TheListingHoldsExactlyTheBytesAccepted) {
     start.file_size_limit = limit;
     const doubles::ProgramRun run = doubles::run_program(start);
     const bool fits = limit >= kListing.size();
+    const bool in_line_end = !fits && (kListing[limit] == '\r' || kListing[limit] == '\n');
     EXPECT_FALSE(run.timed_out) << limit;
     EXPECT_EQ(fits ? 0 : 61, run.status) << "file-size limit " << limit;
+    EXPECT_EQ(fits          ? ""
+              : in_line_end ? "verdanix: Error 61 at pgm-ctr: 104\n"
+                            : "verdanix: Error 61 at pgm-ctr: 103\n",
+              run.standard_error)
+        << "file-size limit " << limit;
     EXPECT_EQ(kListing.substr(0, limit), directory.read("P.axl")) << "file-size limit " << limit;
   }
 }

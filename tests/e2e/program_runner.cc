@@ -58,6 +58,7 @@ ProgramRun run_program(const ProgramStart& start) {
     throw std::runtime_error("no report from the starter: " + text);
   }
   run.timed_out = timed_out != 0;
+  run.standard_error = text.substr(text.find('\n') + 1);
   return run;
 }
 

@@ -10,10 +10,11 @@ namespace verdanix::doubles {
 
 /// How one run of the real program ended.
 struct ProgramRun {
-  int status = -1;         ///< exit status; -1 when it did not exit normally
-  bool timed_out = false;  ///< killed at the time limit
-  long peak_rss_kb = 0;    ///< the program's peak resident memory
-  double seconds = 0;      ///< wall-clock time
+  int status = -1;             ///< exit status; -1 when it did not exit normally
+  bool timed_out = false;      ///< killed at the time limit
+  long peak_rss_kb = 0;        ///< the program's peak resident memory
+  double seconds = 0;          ///< wall-clock time
+  std::string standard_error;  ///< all the program wrote there
 };
 
 /// What to start and under which limits.
@@ -25,7 +26,7 @@ struct ProgramStart {
 };
 
 /// Runs the built program headless (through run_headless): in a session of its own with no
-/// controlling terminal, standard streams on /dev/null. Killed at the time limit.
+/// controlling terminal, standard input and output on /dev/null. Killed at the time limit.
 ProgramRun run_program(const ProgramStart& start);
 
 /// A fresh directory under the system's temporary directory, removed with all it holds.

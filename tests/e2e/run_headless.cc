@@ -1,5 +1,6 @@
-// Starts the program headless and reports how it ended, on one line of standard output:
+// Starts the program headless and reports how it ended on standard output: one line
 //   STATUS TIMED_OUT PEAK_RSS_KIB SECONDS
+// then what the program wrote to its standard error.
 // Usage: run_headless TIME_LIMIT_MS FILE_SIZE_LIMIT|- DIRECTORY PROGRAM [ARGUMENT...]
 //
 // A separate small program, built without sanitizers, because a child's peak memory
@@ -19,14 +20,16 @@
 
 namespace {
 
-// In the child: a session of its own (no controlling terminal), the streams on /dev/null,
-// the file-size limit, then the program.
-[[noreturn]] void become_program(char** argv) {
+// In the child: a session of its own (no controlling terminal), standard input and output
+// on /dev/null, standard error into the pipe, the file-size limit, then the program.
+[[noreturn]] void become_program(char** argv, const int errors[2]) {
   ::setsid();
   const int null = ::open("/dev/null", O_RDWR);
-  for (int stream = 0; stream < 3; ++stream) {
-    ::dup2(null, stream);
-  }
+  ::dup2(null, 0);
+  ::dup2(null, 1);
+  ::dup2(errors[1], 2);
+  ::close(errors[0]);
+  ::close(errors[1]);
   if (std::string(argv[2]) != "-") {
     const rlim_t size = std::strtoull(argv[2], nullptr, 10);
     const rlimit limit{size, size};
@@ -48,13 +51,18 @@ int main(int argc, char** argv) {
   }
   const auto began = std::chrono::steady_clock::now();
   const auto deadline = began + std::chrono::milliseconds(std::atol(argv[1]));
+  int errors[2];
+  if (::pipe(errors) != 0) {
+    return 3;
+  }
   const pid_t pid = ::fork();
   if (pid == -1) {
     return 3;
   }
   if (pid == 0) {
-    become_program(argv);
+    become_program(argv, errors);
   }
+  ::close(errors[1]);
   int status = 0;
   bool timed_out = false;
   rusage usage{};
@@ -71,5 +79,10 @@ int main(int argc, char** argv) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   std::printf("%d %d %ld %.6f\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1, timed_out ? 1 : 0,
               usage.ru_maxrss, seconds);
+  // At most a line, which the pipe held while the program ran.
+  char buffer[4096];
+  for (ssize_t got; (got = ::read(errors[0], buffer, sizeof buffer)) > 0;) {
+    std::fwrite(buffer, 1, static_cast<std::size_t>(got), stdout);
+  }
   return 0;
 }

@@ -115,8 +115,7 @@ SERVER_PID=$server_pid
 started() { pgrep -P "$shell_pid" -x verdanix >/dev/null; }
 wait_until "the program did not start" started
 pid=$(pgrep -P "$shell_pid" -x verdanix)
-wait_until_still "$WORK/LONG.axl"
-[[ -s "$WORK/LONG.axl" ]] || fail "blocked before the listing"
+wait_until "the program did not block in its listing" blocked_writing "$pid" "$WORK/LONG.axl"
 # What Ctrl+Z does: SIGTSTP to the job's process group. Sent while the
 # program is blocked, as a key would arrive too late once the terminal reads
 # again: the rest of the listing then takes a few milliseconds.

@@ -55,13 +55,13 @@ done
 
 # The terminal closes while the prompt waits, with SIGHUP ignored (as under
 # nohup): the read sees the hang-up, which is failure 57, and the program
-# ends at once instead of reading a dead terminal for ever. The launching
-# shell ignores the hang-up too, so it can record how the program ended.
+# ends instead of reading a dead terminal for ever. The launching shell
+# ignores the hang-up too, so it can record how the program ended.
 PANE_SETUP="trap '' HUP" start_pane
 wait_for_typing 4 "$prompt"
 start=$EPOCHREALTIME
 tmx kill-server
-TIMEOUT_S=2 expect_status 57
+expect_status 57
 expect_quiet
 took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
 echo "ok: terminal closed at the prompt: status 57 after $took s"

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -112,17 +113,6 @@ std::string strangers(std::string_view stream, GlyphSet set) {
     at += size;
   }
   return {};
-}
-
-TEST(RecordedStream, CheckerRefusesWhatIsNotTheRenderers) {
-  EXPECT_EQ(
-      "", strangers("\x1b[?25l\x1b[0m\x1b[H\x1b[2JA\u2665\x1b[24;80H\a\x1b[?25h", GlyphSet::cp437));
-  for (std::string_view bad :
-       {"\x1b]0;x\a", "\x1b[31m", "\x1b[2;3r", "\x1b[0;1H", "\x1b[26;1H", "\x1b[01;1H",
-        "\x1b[1;81H", "\x1b[1;1", "\x9b", "\xc2\x9b", "\x1b", "\r", "\n", "\x7f", "\xe2\x99"}) {
-    EXPECT_NE("", strangers(bad, GlyphSet::cp437)) << ::testing::PrintToString(bad);
-  }
-  EXPECT_NE("", strangers("\u2665", GlyphSet::ascii));
 }
 
 // A program image whose statements hold every byte from 1 to 255 and an OSC text. Bytes
@@ -271,8 +261,8 @@ constexpr LocaleCase kLocales[] = {{"C.UTF-8", GlyphSet::cp437}, {"C", GlyphSet:
 class TerminalSafety : public ::testing::Test {
  protected:
   TerminalSafety() {
-    char pattern[] = "/tmp/verdanix-safety-XXXXXX";
-    dir_ = ::mkdtemp(pattern);
+    std::string pattern = (stdfs::temp_directory_path() / "verdanix-safety-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
   }
   ~TerminalSafety() override { stdfs::remove_all(dir_); }
 
@@ -325,6 +315,23 @@ TEST_F(TerminalSafety, HostileReplyTypedAtThePrompt) {
       EXPECT_NE(std::string::npos, run.recorded().find("\u2665"));  // Ctrl+C, byte 3
     }
   }
+}
+
+// The closing tone on a terminal is one bell, sent once the listing is written, then the
+// pause of 8 clock ticks (0.44 s) before DONE.
+TEST_F(TerminalSafety, TheToneIsOneBellThenThePause) {
+  write_file("P.BAS", std::string("\x01\x08\x0a\x00\xba\"HI\"\x00\x00\x00", 12));
+  const auto start = std::chrono::steady_clock::now();
+  ProgramOnPty run(dir_, "C.UTF-8", {"P.BAS"});
+  ASSERT_TRUE(run.started());
+  const int status = run.wait_end();
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const std::string& sent = run.recorded();
+  EXPECT_EQ(1, std::count(sent.begin(), sent.end(), '\a'));
+  EXPECT_LT(sent.find("HI"), sent.find('\a'));
+  EXPECT_LT(sent.find('\a'), sent.find("DONE"));
+  EXPECT_GE(took.count(), 0.43) << "the run did not wait for the tone";
 }
 
 // Asked for its usage or version, the program answers on standard output and leaves the

@@ -110,18 +110,18 @@ wait_until() {
   done
 }
 
-# wait_until_still FILE: waits until FILE has kept its size for half a second
-# (the program writing it is blocked).
-wait_until_still() {
-  local deadline=$((SECONDS + TIMEOUT_S)) last=-1 size still=0
-  while ((still < 5)); do
-    ((SECONDS < deadline)) || fail "$1 kept growing"
-    sleep 0.1
-    size=$(stat -c %s "$1" 2>/dev/null || echo -1)
-    if ((size == last)); then still=$((still + 1)); else still=0; fi
-    last=$size
-  done
+# blocked_writing PID FILE: the program has written part of FILE and sleeps
+# (it is not running or waiting to run) with FILE unchanged between two looks:
+# in the middle of its listing the only wait is for a stalled terminal to take
+# its output. For wait_until.
+blocked_writing() {
+  local size
+  [[ -s "$2" ]] && sleeping "$1" || return 1
+  size=$(stat -c %s "$2")
+  sleep 0.05
+  sleeping "$1" && [[ "$(stat -c %s "$2")" == "$size" ]]
 }
+sleeping() { [[ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" == S ]]; }
 
 # screen: the pane's 25 rows, trailing blanks removed.
 screen() {
@@ -280,7 +280,7 @@ start_blocked_in_listing() {
   wait_until "the program was not held" held "$LISTING_PID"
   stop_server
   kill -CONT "$LISTING_PID"
-  wait_until_still "$WORK/LONG.axl"
+  wait_until "the program did not block in its listing" blocked_writing "$LISTING_PID" "$WORK/LONG.axl"
 }
 
 # keys_waiting N: at least N typed bytes wait, unread, in the pane's terminal.

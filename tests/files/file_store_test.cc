@@ -57,8 +57,6 @@ TEST(FileStoreFaultTest, EachRefusalHasItsNumberAndPlaceAndKeepsWhatWasWritten) 
        nullptr},
       {"I/O error on read", {Op::read, 72}, 72, place::kReadInput, ""},
       {"listing cut refused", {Op::cut_to_empty, 72}, 72, place::kOpenOutput, ""},
-      {"text cut by a full disk", {Op::write, 61, 2, "", 2}, 61, place::kWriteText, "10 A\r\n20"},
-      {"line end taken in part", {Op::write, kFsOk, 1, "", 5}, 61, place::kWriteLineEnd, "10 A\r"},
       {"I/O error on write", {Op::write, 72, 2}, 72, place::kWriteText, "10 A\r\n"},
       {"listing close refused",
        {Op::close, 72, 0, "PROG.axl"},

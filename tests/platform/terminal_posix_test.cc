@@ -63,14 +63,17 @@ TEST(PosixTerminal, ShowsTheCursorWhenNeverGivenBack) {
   EXPECT_EQ("\x1b[?25h", pty.output());
 }
 
-// What a signal leaves behind, seen from outside: a child takes the terminal, types a
-// reply in raw mode with the cursor hidden, then gets the signal.
+// What a signal leaves behind, seen from outside: a child takes the terminal, as a run
+// does, types a reply in raw mode with the cursor hidden, then gets the signal.
 struct SignalCase {
   int signal_number;
   bool ignored_at_start;
+  bool input_closed = false;  // the terminal on descriptor 0
 };
 
-void child_in_reply(const Pty& pty, bool ignored_at_start, int signal_number) {
+// With standard input closed the terminal gets descriptor 0.
+void child_in_reply(const Pty& pty, bool ignored_at_start, int signal_number,
+                    bool input_closed = false) {
   const rlimit no_core{0, 0};
   setrlimit(RLIMIT_CORE, &no_core);
   // As a program starts: every signal's default action (a sanitizer's own handlers gone).
@@ -81,11 +84,14 @@ void child_in_reply(const Pty& pty, bool ignored_at_start, int signal_number) {
     signal(signal_number, SIG_IGN);
   }
   install_signal_backstop();
-  if (!take_terminal(pty.terminal()).taken) {
-    _exit(90);
+  if (input_closed) {
+    close(0);
   }
   // Kept for the rest of the child's life, as a run keeps them.
   auto* terminal = new PosixTerminal(dup(pty.terminal()), GlyphSet::ascii);
+  if ((terminal->fd() == 0) != input_closed || !take_terminal(terminal->fd()).taken) {
+    _exit(90);
+  }
   auto* keyboard = new PosixKeyboard(terminal->fd());
   terminal->show(ScreenFrame{});
   if (!keyboard->begin_reply()) {
@@ -100,7 +106,7 @@ TEST(SignalBackstop, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
       {SIGXCPU, false},   {SIGVTALRM, false}, {SIGPROF, false},  {SIGABRT, false},
       {SIGSEGV, false},   {SIGBUS, false},    {SIGTRAP, false},  {SIGSYS, false},
       {SIGILL, false},    {SIGFPE, false},    {SIGIO, false},    {SIGHUP, true},
-      {SIGPIPE, true},    {SIGRTMIN, false},  {SIGRTMAX, false},
+      {SIGPIPE, true},    {SIGRTMIN, false},  {SIGRTMAX, false}, {SIGTERM, false, true},
 #ifdef SIGPWR
       {SIGPWR, false},
 #endif
@@ -109,13 +115,14 @@ TEST(SignalBackstop, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
 #endif
   };
   for (const SignalCase& c : cases) {
+    SCOPED_TRACE(c.input_closed ? "the terminal on descriptor 0" : "");
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const termios before = pty.modes();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      child_in_reply(pty, c.ignored_at_start, c.signal_number);
+      child_in_reply(pty, c.ignored_at_start, c.signal_number, c.input_closed);
       raise(c.signal_number);
       _exit(7);  // reached only when the signal is ignored
     }
@@ -161,7 +168,11 @@ TEST(SignalBackstop, AStackOverflowStillPutsTheTerminalBack) {
 // A stop puts the start-up modes and the cursor back; going on takes the held modes back,
 // whatever was set meanwhile, and asks for the screen to be drawn again.
 TEST(SignalBackstop, StopPutsTheTerminalBackAndGoingOnTakesItAgain) {
-  for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+  const struct {
+    int signal_number;
+    bool input_closed;  // the terminal on descriptor 0
+  } cases[] = {{SIGTSTP, false}, {SIGTTIN, false}, {SIGTTOU, false}, {SIGTSTP, true}};
+  for (const auto [signal_number, input_closed] : cases) {
     Pty pty;
     ASSERT_TRUE(pty.ok());
     const termios before = pty.modes();
@@ -169,7 +180,7 @@ TEST(SignalBackstop, StopPutsTheTerminalBackAndGoingOnTakesItAgain) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       setpgid(0, 0);  // a process group of its own, which a stop stops
-      child_in_reply(pty, false, signal_number);
+      child_in_reply(pty, false, signal_number, input_closed);
       take_redraw_request();
       raise(signal_number);
       const bool raw_again = doubles::same_modes(raw_modes(before), pty.modes());

@@ -1,223 +1,257 @@
+// The renderer judged by what a terminal shows after its output, not by the moves it
+// chooses: frames made by the console's screen model, in random sequences, at several
+// terminal sizes, must leave the terminal showing each frame's visible part.
 #include "platform/terminal_renderer.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/screen.h"
+#include "emulated_terminal.h"
 
 namespace verdanix {
 namespace {
 
-constexpr TerminalSize k80x24{24, 80};
-
-ScreenFrame frame_with(int row, int column, std::string_view text, int width = kMaxColumns) {
-  ScreenFrame frame;
-  frame.width = width;
-  for (char byte : text) {
-    frame.row(row).bytes[column++ - 1] = static_cast<std::uint8_t>(byte);
+// A fixed sequence, so every run draws the same frames.
+class Sequence {
+ public:
+  explicit Sequence(std::uint32_t seed) : state_(seed * 2654435761U + 1U) {}
+  int next(int bound) {
+    state_ = state_ * 1664525U + 1013904223U;
+    return static_cast<int>((state_ >> 8) % static_cast<std::uint32_t>(bound));
   }
-  return frame;
+
+ private:
+  std::uint32_t state_;
+};
+
+// What the terminal shows, one row a line, for the failure message.
+std::string picture(const EmulatedTerminal& terminal) {
+  std::string out;
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      out += terminal.cell(row, column);
+    }
+    out += '\n';
+  }
+  return out;
 }
 
-void put(ScreenFrame& frame, int row, int column, std::string_view text) {
-  for (char byte : text) {
-    frame.row(row).bytes[column++ - 1] = static_cast<std::uint8_t>(byte);
+// Empty when the terminal shows the frame's cells that fit it (blanks where the frame has
+// none); else what differs. `scrolled` rows have gone off the top since the frame was drawn.
+std::string differences(const EmulatedTerminal& terminal, const ScreenFrame& frame, GlyphSet glyphs,
+                        int scrolled = 0) {
+  const int drawn_rows = std::min(kScreenRows, terminal.rows());
+  constexpr int kCellsNamed = 5;
+  int wrong_cells = 0;
+  std::ostringstream out;
+  for (int row = 1; row <= terminal.rows(); ++row) {
+    const std::vector<std::string>& shown = terminal.row(row);
+    const int frame_row = row + scrolled;
+    const int columns = frame_row <= drawn_rows ? std::min(frame.width, terminal.columns()) : 0;
+    for (int column = 1; column <= terminal.columns(); ++column) {
+      const std::string& cell = shown[static_cast<std::size_t>(column - 1)];
+      const bool same = column <= columns
+                            ? cell == glyph(glyphs, frame.row(frame_row).bytes[column - 1])
+                            : cell.size() == 1 && cell[0] == ' ';
+      if (!same && ++wrong_cells <= kCellsNamed) {
+        out << "cell " << row << "," << column << " shows '" << cell << "', not '"
+            << (column <= columns ? glyph(glyphs, frame.at(frame_row, column).byte) : " ") << "'\n";
+      }
+    }
+  }
+  if (wrong_cells > kCellsNamed) {
+    out << wrong_cells << " cells in all\n";
+  }
+  for (const std::string& fault : terminal.faults()) {
+    out << "fault: " << fault << "\n";
+  }
+  if (!out.str().empty()) {
+    out << picture(terminal);
+  }
+  return out.str();
+}
+
+// Empty when the cursor stands at the frame's cursor (within the terminal), shown as the
+// frame says; else what differs.
+std::string cursor_differences(const EmulatedTerminal& terminal, const ScreenFrame& frame) {
+  const int row = std::clamp(frame.cursor_row, 1, std::min(kScreenRows, terminal.rows()));
+  const int column = std::clamp(frame.cursor_column, 1, std::min(frame.width, terminal.columns()));
+  std::ostringstream out;
+  if (terminal.cursor_row() != row || terminal.cursor_column() != column ||
+      terminal.wrap_pending()) {
+    out << "cursor at " << terminal.cursor_row() << "," << terminal.cursor_column()
+        << (terminal.wrap_pending() ? " waiting to wrap" : "") << ", not " << row << "," << column
+        << "\n";
+  }
+  if (terminal.cursor_visible() != frame.cursor_visible) {
+    out << "cursor " << (terminal.cursor_visible() ? "shown" : "hidden") << "\n";
+  }
+  return out.str();
+}
+
+// Bytes as a listing or a typed reply puts them on the screen: mostly letters and blanks,
+// some of every other value.
+std::string some_bytes(Sequence& sequence, int length) {
+  std::string bytes;
+  for (int k = 0; k < length; ++k) {
+    const int kind = sequence.next(10);
+    bytes += static_cast<char>(kind < 6   ? 'A' + sequence.next(26)
+                               : kind < 8 ? ' '
+                                          : sequence.next(256));
+  }
+  return bytes;
+}
+
+// One console operation on the screen, chosen at random; the ones that end up in the last
+// column or on the rows a short terminal lacks come often.
+void change_screen(Screen& screen, Sequence& sequence) {
+  const int room = screen.width() - screen.column() + 1;
+  const int kind = sequence.next(100);
+  if (kind < 30) {
+    screen.write(some_bytes(sequence, 1 + sequence.next(12)));
+  } else if (kind < 45) {
+    screen.write(some_bytes(sequence, room));  // just to the last column
+  } else if (kind < 55) {
+    screen.write(some_bytes(sequence, room + 1 + sequence.next(3)));
+  } else if (kind < 62) {
+    screen.write(some_bytes(sequence, 1 + sequence.next(3 * screen.width())));
+  } else if (kind < 82) {
+    screen.end_line();
+  } else if (kind < 90) {
+    screen.erase_back();
+  } else if (kind < 96) {
+    screen.set_cursor_visible(sequence.next(2) == 0);
+  } else if (kind < 98) {
+    screen.clear();
+  } else {
+    const int lines = 1 + sequence.next(30);  // a run of empty lines scrolls the window
+    for (int line = 0; line < lines; ++line) {
+      screen.end_line();
+    }
   }
 }
 
-ScreenFrame at_cursor(ScreenFrame frame, int row, int column, bool visible = false) {
-  frame.cursor_row = row;
-  frame.cursor_column = column;
-  frame.cursor_visible = visible;
-  return frame;
-}
+struct Case {
+  const char* what;
+  int width;
+  TerminalSize size;
+  GlyphSet glyphs = GlyphSet::cp437;
+};
 
-// A renderer that has already drawn a blank screen with the cursor at row 1, column 1.
-TerminalRenderer started(TerminalSize size = k80x24, GlyphSet glyphs = GlyphSet::cp437) {
-  TerminalRenderer renderer(glyphs, size);
-  renderer.render(ScreenFrame{});
-  return renderer;
-}
+const Case kCases[] = {
+    {"80x25", 80, {25, 80}},
+    {"80x24", 80, {24, 80}},
+    {"80x20", 80, {20, 80}},
+    {"80x20 in ASCII", 80, {20, 80}, GlyphSet::ascii},
+    {"80 columns on 60x20, after a resize", 80, {20, 60}},
+    {"40 columns on 60x20", 40, {20, 60}},
+    {"40x25", 40, {25, 40}},
+    {"40x12", 40, {12, 40}},
+    {"40 columns on 30x10", 40, {10, 30}},
+    {"80 columns on 100x30", 80, {30, 100}},
+};
 
-// The output with the renderer's own sequences removed; any other ESC stays in.
-std::string without_own_sequences(const std::string& out) {
-  static const std::regex kOwn("\x1b\\[(\\?25[lh]|0m|H|2J|[0-9]+;[0-9]+H)");
-  return std::regex_replace(out, kOwn, "");
-}
+constexpr int kSequences = 5;
+constexpr int kSteps = 150;
 
-TEST(TerminalRenderer, FirstFrameErasesTheScreenThenDraws) {
-  TerminalRenderer renderer(GlyphSet::cp437, k80x24);
-  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2JHI",
-            renderer.render(at_cursor(frame_with(1, 1, "HI"), 1, 3)));
-  EXPECT_EQ("", renderer.render(at_cursor(frame_with(1, 1, "HI"), 1, 3)));
-}
-
-TEST(TerminalRenderer, SendsOnlyWhatChanged) {
-  const struct {
-    const char* name;
-    ScreenFrame frame;
-    std::string expected;
-  } cases[] = {
-      {"one cell: a move and the glyph", frame_with(5, 10, "X"), "\x1b[5;10HX\x1b[1;1H"},
-      {"a row goes on without moves", at_cursor(frame_with(3, 1, "ABC"), 3, 4), "\x1b[3;1HABC"},
-      {"a short gap is sent again", at_cursor(frame_with(3, 1, "A  B"), 3, 5), "\x1b[3;1HA  B"},
-      {"a long gap is jumped", at_cursor(frame_with(3, 1, "A       B"), 3, 10),
-       "\x1b[3;1HA\x1b[3;9HB"},
-      {"a listing line at the cursor", at_cursor(frame_with(1, 1, " 10  GOTO 10"), 1, 13),
-       " 10  GOTO 10"},
-      {"after a wide glyph the cursor is placed again",
-       at_cursor(frame_with(2, 1,
-                            "\x01"
-                            "A"),
-                 2, 3),
-       "\x1b[2;1H\u263A\x1b[2;2HA"},
-      {"a cursor move alone", at_cursor(ScreenFrame{}, 7, 9), "\x1b[7;9H"},
-      {"an item's trailing blanks are sent rather than a move",
-       at_cursor(frame_with(1, 1, "HI  "), 1, 5), "HI  "},
-      {"a long way on is still a move", at_cursor(frame_with(1, 1, "HI"), 1, 20), "HI\x1b[1;20H"},
-  };
-  for (const auto& c : cases) {
-    TerminalRenderer renderer = started();
-    EXPECT_EQ(c.expected, renderer.render(c.frame)) << c.name;
+TEST(TerminalRenderer, TheTerminalShowsEveryFrameOfRandomSequences) {
+  for (const Case& c : kCases) {
+    for (int seed = 1; seed <= kSequences; ++seed) {
+      Sequence sequence(static_cast<std::uint32_t>(seed));
+      Screen screen(c.width);
+      TerminalRenderer renderer(c.glyphs, c.size);
+      EmulatedTerminal terminal(c.size);
+      for (int step = 1; step <= kSteps; ++step) {
+        // Now and then two operations are shown at once: their marks add up.
+        change_screen(screen, sequence);
+        if (sequence.next(8) == 0) {
+          change_screen(screen, sequence);
+        }
+        terminal.feed(renderer.render(screen.frame()));
+        screen.forget_changes();
+        const std::string wrong = differences(terminal, screen.frame(), c.glyphs) +
+                                  cursor_differences(terminal, screen.frame());
+        ASSERT_TRUE(wrong.empty()) << c.what << ", sequence " << seed << ", step " << step << ":\n"
+                                   << wrong;
+        ASSERT_EQ(terminal.cursor_visible(), renderer.cursor_shown());
+        ASSERT_EQ("", renderer.render(screen.frame())) << "nothing changed, nothing sent";
+      }
+    }
   }
 }
 
-TEST(TerminalRenderer, AsciiGlyphsNeedNoExtraMoves) {
-  TerminalRenderer renderer = started(k80x24, GlyphSet::ascii);
-  EXPECT_EQ("\x1b[2;1H?A?", renderer.render(at_cursor(frame_with(2, 1,
-                                                                 "\x01"
-                                                                 "A\x80"),
-                                                      2, 4)));
-}
-
-TEST(TerminalRenderer, ANewPageErasesInsteadOfBlankingEveryCell) {
-  TerminalRenderer renderer = started();
-  ScreenFrame full;
-  for (int row = 1; row <= 24; ++row) {
-    put(full, row, 1, std::string(80, 'x'));
+// After a stop or a resize the terminal may show anything: the next frame is drawn whole.
+TEST(TerminalRenderer, AfterInvalidateTheTerminalShowsTheWholeFrameAgain) {
+  const TerminalSize sizes[] = {{25, 80}, {20, 60}, {24, 80}, {30, 100}, {12, 50}};
+  for (int seed = 1; seed <= kSequences; ++seed) {
+    Sequence sequence(static_cast<std::uint32_t>(seed));
+    Screen screen(kMaxColumns);
+    TerminalRenderer renderer(GlyphSet::cp437, sizes[0]);
+    EmulatedTerminal terminal(sizes[0]);
+    for (int step = 1; step <= kSteps; ++step) {
+      change_screen(screen, sequence);
+      if (sequence.next(20) == 0) {
+        const TerminalSize size = sizes[sequence.next(std::size(sizes))];
+        renderer.invalidate(size);
+        terminal = EmulatedTerminal(size, "%");
+      } else if (sequence.next(20) == 0) {
+        renderer.invalidate();
+        terminal = EmulatedTerminal({terminal.rows(), terminal.columns()}, "%");
+      }
+      terminal.feed(renderer.render(screen.frame()));
+      screen.forget_changes();
+      const std::string wrong = differences(terminal, screen.frame(), GlyphSet::cp437) +
+                                cursor_differences(terminal, screen.frame());
+      ASSERT_TRUE(wrong.empty()) << "sequence " << seed << ", step " << step << ":\n" << wrong;
+    }
   }
-  renderer.render(full);
-  EXPECT_EQ("\x1b[H\x1b[2J", renderer.render(ScreenFrame{}));
-  EXPECT_EQ("Page", renderer.render(at_cursor(frame_with(1, 1, "Page"), 1, 5)));
 }
 
-TEST(TerminalRenderer, LooksOnlyAtTheCellsTheFrameMarksChanged) {
-  TerminalRenderer renderer = started();
-  ScreenFrame frame = frame_with(3, 10, "seen");
-  EXPECT_EQ("\x1b[3;10Hseen\x1b[1;1H", renderer.render(frame));
-  frame.changed_rows = 0;
-  put(frame, 3, 10, "SEEN");
-  EXPECT_EQ("", renderer.render(frame)) << "nothing marked, nothing compared";
-  frame.changed_rows = 1U << 2;
-  frame.changed_columns[2] = ColumnSpan{11, 12};
-  EXPECT_EQ("\x1b[3;11HEE\x1b[1;1H", renderer.render(frame));
-}
-
-TEST(TerminalRenderer, AfterInvalidateDrawsTheWholeFrameAgain) {
-  TerminalRenderer renderer = started();
-  ScreenFrame frame = at_cursor(frame_with(2, 1, "AB"), 2, 3);
-  EXPECT_EQ("\x1b[2;1HAB", renderer.render(frame));
-  frame.changed_rows = 0;
-  renderer.invalidate();
-  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;1HAB", renderer.render(frame));
-  renderer.invalidate(TerminalSize{25, 40});
-  put(frame, 2, 41, "hidden");
-  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;1HAB", renderer.render(frame));
-}
-
-TEST(TerminalRenderer, CursorHiddenWhileDrawingAndShownOnlyWhenAsked) {
-  TerminalRenderer renderer = started();
-  EXPECT_EQ("\x1b[?25h", renderer.render(at_cursor(ScreenFrame{}, 1, 1, true)));
-  EXPECT_TRUE(renderer.cursor_shown());
-  EXPECT_EQ("\x1b[?25lA\x1b[?25h", renderer.render(at_cursor(frame_with(1, 1, "A"), 1, 2, true)));
-  EXPECT_EQ("\x1b[?25l\x1b[4;1H\x1b[?25h",
-            renderer.render(at_cursor(frame_with(1, 1, "A"), 4, 1, true)));
-  EXPECT_EQ("\x1b[?25l", renderer.render(at_cursor(frame_with(1, 1, "A"), 4, 1)));
-  EXPECT_FALSE(renderer.cursor_shown());
-}
-
-TEST(TerminalRenderer, GiveBackShowsTheCursorAtTheFrameCursor) {
-  TerminalRenderer renderer = started();
-  const ScreenFrame done = at_cursor(frame_with(2, 1, "DONE"), 3, 1);
-  renderer.render(done);
-  EXPECT_EQ("\x1b[?25h\x1b[0m", renderer.give_back(done));
-  EXPECT_TRUE(renderer.cursor_shown());
-}
-
-// Where the shell's prompt may follow: never over a drawn cell.
+// Where the shell's prompt may follow: the console cursor when it stands in column 1 of a
+// row the terminal has, else the start of the next row, made by scrolling when the terminal
+// has none below; never over a drawn cell.
 TEST(TerminalRenderer, GiveBackLeavesTheCursorWhereTheShellsPromptMayFollow) {
   const struct {
-    const char* name;
+    const char* what;
     TerminalSize size;
-    int row, column;       // the console cursor at the end
-    std::string expected;  // after the frame is drawn
+    int row, column;  // the console cursor at the end
+    int prompt_row;   // in the terminal, after any scroll
+    int scrolls;
   } cases[] = {
-      {"failure report: the next row", {25, 80}, 6, 25, "\x1b[7;1H\x1b[?25h\x1b[0m"},
-      {"report on row 24: row 25 is there", {25, 80}, 24, 25, "\x1b[25;1H\x1b[?25h\x1b[0m"},
-      {"report on the last row: scrolled",
-       {24, 80},
-       24,
-       25,
-       "\x1b[24;1H\x1b[?25h\x1b"
-       "D\x1b[0m"},
-      {"line ended below a short terminal",
-       {20, 80},
-       24,
-       1,
-       "\x1b[20;1H\x1b[?25h\x1b"
-       "D\x1b[0m"},
-      {"report below a short terminal",
-       {20, 60},
-       22,
-       25,
-       "\x1b[20;1H\x1b[?25h\x1b"
-       "D\x1b[0m"},
-      {"row 25 in a taller terminal", {30, 80}, 25, 9, "\x1b[25;1H\x1b[?25h\x1b[26;1H\x1b[0m"},
+      {"a line ended", {25, 80}, 7, 1, 7, 0},
+      {"failure report: the next row", {25, 80}, 6, 25, 7, 0},
+      {"report on row 24: row 25 is there", {25, 80}, 24, 25, 25, 0},
+      {"report on the last row: scrolled", {24, 80}, 24, 25, 24, 1},
+      {"line ended below a short terminal", {20, 80}, 24, 1, 20, 1},
+      {"report below a short terminal", {20, 60}, 22, 25, 20, 1},
+      {"row 25 in a taller terminal", {30, 80}, 25, 9, 26, 0},
   };
   for (const auto& c : cases) {
-    TerminalRenderer renderer = started(c.size);
-    const ScreenFrame last = at_cursor(ScreenFrame{}, c.row, c.column);
-    EXPECT_EQ(c.expected, renderer.give_back(last)) << c.name;
-  }
-}
-
-TEST(TerminalRenderer, InvalidateDrawsEverythingAgainAtTheNewSize) {
-  TerminalRenderer renderer = started();
-  const ScreenFrame frame = at_cursor(frame_with(2, 58, "ABCDEF"), 3, 1);
-  renderer.render(frame);
-  EXPECT_EQ("", renderer.render(frame));
-  renderer.invalidate({20, 60});
-  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;58HABC\x1b[3;1H", renderer.render(frame));
-  renderer.invalidate({25, 80});
-  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\x1b[2;58HABCDEF\x1b[3;1H", renderer.render(frame));
-}
-
-TEST(TerminalRenderer, DrawsOnlyTheCellsTheTerminalHas) {
-  const struct {
-    const char* name;
-    TerminalSize size;
-    ScreenFrame frame;
-    std::string expected;
-  } cases[] = {
-      {"row 25 of a 24-row terminal", k80x24, at_cursor(frame_with(25, 1, "Z"), 24, 1),
-       "\x1b[24;1H"},
-      {"cursor on row 25 stays on the last row",
-       {20, 80},
-       at_cursor(frame_with(21, 1, "Z"), 25, 3),
-       "\x1b[20;3H"},
-      {"columns beyond a 30-column terminal",
-       {25, 30},
-       at_cursor(frame_with(1, 29, "abcd", 40), 1, 40),
-       "\x1b[1;29Hab\x1b[1;30H"},
-      {"columns beyond the screen width",
-       {25, 100},
-       at_cursor(frame_with(1, 40, "ab", 40), 1, 1),
-       "\x1b[1;40Ha\x1b[1;1H"},
-  };
-  for (const auto& c : cases) {
-    TerminalRenderer renderer = started(c.size);
-    EXPECT_EQ(c.expected, renderer.render(c.frame)) << c.name;
+    Sequence sequence(7);
+    Screen screen(screen_width_for(c.size.columns));
+    for (int step = 0; step < 200; ++step) {
+      change_screen(screen, sequence);
+    }
+    ScreenFrame last = screen.frame();
+    last.cursor_row = c.row;
+    last.cursor_column = c.column;
+    TerminalRenderer renderer(GlyphSet::cp437, c.size);
+    EmulatedTerminal terminal(c.size);
+    terminal.feed(renderer.give_back(last));
+    const std::string wrong = differences(terminal, last, GlyphSet::cp437, c.scrolls);
+    EXPECT_TRUE(wrong.empty()) << c.what << ":\n" << wrong;
+    EXPECT_EQ(c.scrolls, terminal.scrolls()) << c.what;
+    EXPECT_EQ(c.prompt_row, terminal.cursor_row()) << c.what;
+    EXPECT_EQ(1, terminal.cursor_column()) << c.what;
+    EXPECT_TRUE(terminal.cursor_visible()) << c.what;
+    EXPECT_TRUE(renderer.cursor_shown()) << c.what;
   }
 }
 
@@ -231,11 +265,35 @@ TEST(TerminalRenderer, ScreenWidthForTerminalWidth) {
   }
 }
 
-// Cells holding ESC, CSI, BEL, CR, the C1 bytes and every other byte never reach the
-// terminal as control characters: only the renderer's own sequences and glyphs go out.
+// Exact bytes where they are the guarantee: cells holding ESC, CSI, BEL, CR, LF, tab and
+// the C1 bytes go out as glyphs, never as control characters.
+TEST(TerminalRenderer, ControlBytesInCellsGoOutAsGlyphs) {
+  const struct {
+    GlyphSet glyphs;
+    std::string cells;
+    std::string sent;
+  } cases[] = {
+      {GlyphSet::ascii,
+       "\x1b[2J\x07\r\n\t\x9b"
+       "1m\x85\x7f",
+       "\x1b[?25l\x1b[0m\x1b[H\x1b[2J?[2J?????1m??"},
+      {GlyphSet::cp437, "\x1b[2J", "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u2190\x1b[1;2H[2J"},
+      {GlyphSet::cp437, "\x9b", "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u00A2\x1b[1;2H"},
+  };
+  for (const auto& c : cases) {
+    ScreenFrame frame;
+    std::copy(c.cells.begin(), c.cells.end(), frame.row(1).bytes.begin());
+    frame.cursor_column = static_cast<int>(c.cells.size()) + 1;
+    TerminalRenderer renderer(c.glyphs, {25, 80});
+    EXPECT_EQ(c.sent, renderer.render(frame));
+  }
+}
+
+// Every byte value in every cell: only the renderer's own sequences and glyphs go out.
 TEST(TerminalRenderer, NoCellByteBecomesAControlCharacter) {
   for (GlyphSet glyphs : {GlyphSet::cp437, GlyphSet::ascii}) {
-    TerminalRenderer renderer(glyphs, k80x24);
+    TerminalRenderer renderer(glyphs, {24, 80});
+    EmulatedTerminal terminal({24, 80});
     ScreenFrame every_byte;
     ScreenFrame shifted;
     for (int byte = 0; byte < 256; ++byte) {
@@ -243,15 +301,13 @@ TEST(TerminalRenderer, NoCellByteBecomesAControlCharacter) {
       shifted.row(1 + byte / 60).bytes[byte % 60] = static_cast<std::uint8_t>(255 - byte);
     }
     for (const ScreenFrame& frame : {every_byte, shifted}) {
-      const std::string rest = without_own_sequences(renderer.render(frame));
-      for (std::size_t i = 0; i < rest.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(rest[i]);
-        EXPECT_TRUE(byte >= 0x20 && byte != 0x7F) << "control byte " << int{byte};
-        EXPECT_TRUE(glyphs == GlyphSet::cp437 || byte < 0x80) << "8-bit byte " << int{byte};
-        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
-        const bool c1 =
-            byte == 0xC2 && i + 1 < rest.size() && static_cast<unsigned char>(rest[i + 1]) <= 0x9F;
-        EXPECT_FALSE(c1) << "C1 control at " << i;
+      const std::string sent = renderer.render(frame);
+      terminal.feed(sent);
+      const std::string wrong = differences(terminal, frame, glyphs);
+      EXPECT_TRUE(wrong.empty()) << wrong;
+      if (glyphs == GlyphSet::ascii) {
+        EXPECT_TRUE(std::all_of(sent.begin(), sent.end(),
+                                [](char byte) { return static_cast<unsigned char>(byte) < 0x80; }));
       }
     }
   }
