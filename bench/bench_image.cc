@@ -199,7 +199,7 @@ std::string worst_case_image() {
     }
   }
   const std::size_t keyword_length = keywords.text(longest).size();
-  std::size_t length = number_text(0, 5).size() + 1;  // " 0 " starts the line
+  std::size_t length = number_text(0).size() + 1;  // " 0 " starts the line
   std::string statements;
   for (; length + keyword_length <= ByteText::kMaxLength; length += keyword_length) {
     statements += static_cast<char>(longest);

@@ -21,7 +21,7 @@
 namespace verdanix {
 namespace {
 
-using testing::Bytes;
+using doubles::Bytes;
 
 void require(bool condition) {
   if (!condition) {
@@ -30,17 +30,17 @@ void require(bool condition) {
 }
 
 Bytes dos_disk_with(const Bytes& file) {
-  testing::Dos33Writer writer;
-  writer.add({"HELLO", 0x02, false, testing::with_length_prefix(testing::program_of_lines(3))});
+  doubles::Dos33Writer writer;
+  writer.add({"HELLO", 0x02, false, doubles::with_length_prefix(doubles::program_of_lines(3))});
   writer.add({"FUZZ", 0x02, false, file});
   return writer.image();
 }
 
 Bytes prodos_disk_with(const Bytes& file) {
-  testing::ProdosWriter writer("FUZZ", 280);
+  doubles::ProdosWriter writer("FUZZ", 280);
   writer.add_directory("SUB");
-  writer.add_file("SUB/HELLO", 0xFC, testing::program_of_lines(3));
-  writer.add_file("FUZZ", 0xFC, file, testing::ProdosWriter::Storage::tree);
+  writer.add_file("SUB/HELLO", 0xFC, doubles::program_of_lines(3));
+  writer.add_file("FUZZ", 0xFC, file, doubles::ProdosWriter::Storage::tree);
   return writer.image();
 }
 

@@ -82,13 +82,13 @@ std::string edit(const std::vector<Key>& keys) {
 // The reply typed through Console::ask, the prompt standing `rows_down` rows lower.
 ByteText ask(int width, int rows_down, const std::vector<Key>& keys) {
   CheckingDisplay display(width);
-  testing::ScriptedKeyboard keyboard;
+  doubles::ScriptedKeyboard keyboard;
   for (const Key& key : keys) {
     keyboard.press(key);
   }
-  testing::RecordingSpeaker speaker;
-  testing::FakeClock clock;
-  testing::FixedCommandLine command_line;
+  doubles::RecordingSpeaker speaker;
+  doubles::FakeClock clock;
+  doubles::FixedCommandLine command_line;
   Console console(ConsoleDevices{display, keyboard, speaker, clock, command_line});
   for (int row = 0; row < rows_down; ++row) {
     console.end_line();

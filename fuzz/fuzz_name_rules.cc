@@ -59,7 +59,7 @@ bool reference_match(std::string_view pattern, std::string_view name) {
 
 void check_listing_name(std::string_view name) {
   try {
-    const std::string listing = derive_listing_name(ByteText(name)).bytes();
+    const std::string listing(derive_listing_name(ByteText(name)).view());
     require(listing.size() >= 4 && listing.ends_with(".axl"));
     const std::string_view stem = std::string_view(listing).substr(0, listing.size() - 4);
     const std::size_t separator = name.find_last_of("/\\");

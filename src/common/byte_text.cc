@@ -103,7 +103,7 @@ void ByteText::reserve_full() {
   make_room(kMaxLength, 0);
 }
 
-std::string number_text(long value, int /*digits*/) {
+std::string number_text(long value) {
   char text[kLongestNumberText];
   return std::string(text, write_number_text(value, text));
 }

@@ -10,7 +10,7 @@
 namespace verdanix {
 
 /// A text of 0 to 32,750 bytes: names, replies, the program image and listing lines.
-/// Bytes are 8-bit characters with no terminator; positions count from 1.
+/// Bytes are 8-bit characters with no terminator.
 /// Growing past the limit is failure 15.
 class ByteText {
  public:
@@ -29,14 +29,9 @@ class ByteText {
 
   std::size_t length() const { return length_; }
   bool empty() const { return length_ == 0; }
-  /// The byte at a position from 1 to length().
-  std::uint8_t at(std::size_t position) const {
-    return static_cast<std::uint8_t>(data_[position - 1]);
-  }
   std::string_view view() const { return {data_.get(), length_}; }
   /// Wherever a text is only read, a ByteText serves as its view.
   operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
-  std::string bytes() const { return std::string(view()); }
 
   /// Appends; failure 15 (at the given place) when the result would pass the limit.
   void append(std::string_view more, int place = 0);
@@ -71,11 +66,10 @@ class ByteText {
 };
 
 /// One blank for a value of 0 or more, "-" for a negative one, then the decimal digits
-/// without leading zeros. Every value this program shows fits the digit count, which is
-/// therefore never used to round.
-std::string number_text(long value, int digits);
+/// without leading zeros.
+std::string number_text(long value);
 
-/// Writes number_text(value, ...) at `out` (at most 21 bytes) and returns the end.
+/// Writes number_text(value) at `out` (at most 21 bytes) and returns the end.
 char* write_number_text(long value, char* out);
 
 }  // namespace verdanix

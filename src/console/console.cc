@@ -42,7 +42,6 @@ void Console::write_text(std::string_view text) {
 }
 
 void Console::print_number(long value) {
-  // Every value shown fits the digit count, so the text is written in full.
   char item[kLongestNumberItem];
   char* end = write_number_text(value, item);
   *end++ = ' ';
@@ -70,16 +69,15 @@ void Console::tone() {
   speaker.stop_tone();
 }
 
-ByteText argument_from(std::string_view command_line_text) {
+std::string_view argument_from(std::string_view command_line_text) {
   const std::size_t start = command_line_text.find_first_not_of(' ');
-  if (start == std::string_view::npos) {
-    return {};
-  }
-  return ByteText(command_line_text.substr(start));
+  return start == std::string_view::npos ? std::string_view() : command_line_text.substr(start);
 }
 
 ByteText Console::command_argument() const {
-  return argument_from(devices_.command_line.argument_text());
+  ByteText argument;
+  argument.assign(argument_from(devices_.command_line.argument_text()), place::kCommandLine);
+  return argument;
 }
 
 ByteText Console::ask(const ByteText& prompt) {
@@ -88,21 +86,22 @@ ByteText Console::ask(const ByteText& prompt) {
   if (!devices_.keyboard.begin_reply()) {
     fail(failure::kDeviceUnavailable, place::kAsk);
   }
-  ReplyGuard guard(devices_.keyboard);
-  screen_.set_cursor_visible(true);
-  present();
   LineEditor editor;
-  while (!editor.done()) {
-    const std::optional<Key> key = devices_.keyboard.read_key();
-    if (!key) {
-      screen_.set_cursor_visible(false);
-      fail(failure::kDeviceFailure, place::kAsk);  // nothing typed is used
+  {
+    const ReplyGuard guard(devices_.keyboard);  // the keyboard put back before the new row
+    screen_.set_cursor_visible(true);
+    present();
+    while (!editor.done()) {
+      const std::optional<Key> key = devices_.keyboard.read_key();
+      if (!key) {
+        screen_.set_cursor_visible(false);
+        fail(failure::kDeviceFailure, place::kAsk);  // nothing typed is used
+      }
+      apply(editor.feed(*key));
     }
-    apply(editor.feed(*key));
+    screen_.set_cursor_visible(false);
+    present();
   }
-  screen_.set_cursor_visible(false);
-  present();
-  devices_.keyboard.end_reply();
   end_line();
   return first_field(editor.typed());
 }

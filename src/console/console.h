@@ -20,8 +20,9 @@ struct ConsoleDevices {
 };
 
 /// The argument text as the program takes it: the command line's text with its leading
-/// blanks removed; empty when nothing else is left.
-ByteText argument_from(std::string_view command_line_text);
+/// blanks removed; empty when nothing else is left. Not yet a ByteText, so that a text
+/// past the limit can still be looked at.
+std::string_view argument_from(std::string_view command_line_text);
 
 /// The text screen with the program's own cursor, the closing tone, the keyboard reply and
 /// the command line. After every operation the display shows exactly the screen model.
@@ -33,7 +34,7 @@ class Console {
   void print_item(std::string_view text);
   /// Writes the characters at the cursor, wrapping and scrolling, without the fit rule.
   void write_text(std::string_view text);
-  /// Shows number_text(value, 7) and one blank as one item.
+  /// Shows number_text(value) and one blank as one item.
   void print_number(long value);
   /// Cursor to column 1 of the next row (doing a held scroll first).
   void end_line();
@@ -46,7 +47,8 @@ class Console {
   /// Sets the text colour to light grey on black (the only colour this program uses).
   void set_normal_attribute() { screen_.set_attribute(kNormalAttribute); }
 
-  /// The command-line argument, leading blanks removed; empty when there is none.
+  /// The command-line argument, leading blanks removed; empty when there is none. Failure
+  /// 15 when it is longer than a text may be.
   ByteText command_argument() const;
   /// Shows the prompt and "? ", reads a reply with the line editor, moves to a new row
   /// and returns the reply's first field. Failure 68 headless, 57 when the keyboard goes.

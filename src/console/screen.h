@@ -34,7 +34,6 @@ class Screen {
   /// The column the next character goes to; 1 when a scroll is held.
   int column() const { return held_scroll_ ? 1 : frame_.cursor_column; }
   int width() const { return frame_.width; }
-  bool scroll_held() const { return held_scroll_; }
   void set_attribute(std::uint8_t attribute) { attribute_ = attribute; }
   void set_cursor_visible(bool visible) { frame_.cursor_visible = visible; }
   /// The frame, with the cells changed since forget_changes marked.
@@ -44,7 +43,6 @@ class Screen {
     frame_.changed_rows = 0;
     frame_.blanked_rows = 0;
   }
-  Cell at(int row, int column) const { return frame_.at(row, column); }
 
  private:
   /// After the last column is filled: the next row, or a held scroll on row 24.

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "common/failure.h"
+#include "files/name_rules.h"
+#include "files/name_walk.h"
 
 namespace verdanix {
 namespace {
@@ -26,123 +28,44 @@ void check_open_name(std::string_view name, bool drives, int where) {
   }
 }
 
-// The current directory is "" in a path but must be named to be listed.
-std::string listable(const std::string& directory) {
-  return directory.empty() ? "." : directory;
-}
-
 }  // namespace
 
 FileStore::FileStore(FileSystem& file_system) : file_system_(file_system) {}
-
-void FileStore::check(FsStatus status, int where) {
-  if (status != kFsOk) {
-    fail(status, where);
-  }
-}
-
-std::optional<std::string> FileStore::resolve_entry(const std::string& directory,
-                                                    const std::string& component, int where) {
-  if (component == "." || component == "..") {
-    return component;
-  }
-  // Asking for the exact name first spares a listing and works in directories that may be
-  // searched but not listed.
-  EntryInfo info;
-  check(file_system_.inspect(join_path(directory, component), info), where);
-  if (info.kind != EntryKind::missing) {
-    return component;
-  }
-  std::vector<std::string> names;
-  check(file_system_.list_directory(listable(directory), names), where);
-  return resolve_component(component, names);
-}
-
-std::string FileStore::resolve_directories(const PlacedName& name, int where) {
-  std::string directory = name.start;
-  for (const std::string& component : name.parts.directories) {
-    if (has_wildcard(component)) {
-      fail(failure::kPathNotFound, where);
-    }
-    std::optional<std::string> found = resolve_entry(directory, component, where);
-    if (!found) {
-      fail(failure::kPathNotFound, where);
-    }
-    directory = join_path(directory, *found);
-  }
-  return directory;
-}
-
-std::string FileStore::resolve_path(std::string_view name, int where) {
-  const PlacedName placed = place_name(name, file_system_.has_drives());
-  const std::string directory = resolve_directories(placed, where);
-  const std::string& last = placed.parts.last;
-  if (last.empty()) {  // "DIR/" stays a directory name
-    return join_path(directory, "");
-  }
-  std::optional<std::string> found = resolve_entry(directory, last, where);
-  return join_path(directory, found.value_or(last));
-}
-
-bool FileStore::is_ordinary_file(const std::string& directory, const std::string& entry) {
-  if (is_hidden_name(entry)) {
-    return false;
-  }
-  EntryInfo info;
-  check(file_system_.inspect(join_path(directory, entry), info), place::kExists);
-  return info.kind == EntryKind::regular;
-}
-
-bool FileStore::any_file_matches(const std::string& directory, const std::string& pattern) {
-  std::vector<std::string> names;
-  check(file_system_.list_directory(listable(directory), names), place::kExists);
-  return std::any_of(names.begin(), names.end(), [&](const std::string& entry) {
-    return matches_pattern(pattern, entry) && is_ordinary_file(directory, entry);
-  });
-}
 
 bool FileStore::exists(const ByteText& name) {
   const std::string text = search_name(name.view());
   if (text.empty() || has_nul(text)) {
     return false;
   }
-  const bool drives = file_system_.has_drives();
-  if (!drives && has_drive_prefix(text)) {
+  if (!file_system_.has_drives() && has_drive_prefix(text)) {
     fail(failure::kDeviceUnavailable, place::kExists);
   }
-  const PlacedName placed = place_name(text, drives);
-  const std::string directory = resolve_directories(placed, place::kExists);
-  const std::string& last = placed.parts.last;
-  if (has_wildcard(last)) {
-    return any_file_matches(directory, last);
-  }
-  std::optional<std::string> found = resolve_entry(directory, last, place::kExists);
-  return found && is_ordinary_file(directory, *found);
+  return NameWalk(file_system_, place::kExists).finds_ordinary_file(text);
 }
 
 void FileStore::open_input(const ByteText& name) {
   check_open_name(name.view(), file_system_.has_drives(), place::kOpenInput);
-  const std::string path = resolve_path(name.view(), place::kOpenInput);
+  const std::string path = NameWalk(file_system_, place::kOpenInput).path_to_open(name.view());
   FileSystem::Handle handle = -1;
-  check(file_system_.open_for_reading(path, handle), place::kOpenInput);
-  open_files_.push_back(OpenFile{kInputFile, handle, Access::read_only, 0, false, false});
+  fail_on_refusal(file_system_.open_for_reading(path, handle), place::kOpenInput);
+  open_files_.push_back(OpenFile{kInputFile, handle, false});
 }
 
 FileIdentity FileStore::input_identity() {
   FileIdentity identity;  // names no file while no input is open
   if (const OpenFile* input = find_open(kInputFile)) {
-    check(file_system_.identity(input->handle, identity), place::kOpenOutput);
+    fail_on_refusal(file_system_.identity(input->handle, identity), place::kOpenOutput);
   }
   return identity;
 }
 
 void FileStore::open_output(const ByteText& name) {
   check_open_name(name.view(), file_system_.has_drives(), place::kOpenOutput);
-  const std::string path = resolve_path(name.view(), place::kOpenOutput);
+  const std::string path = NameWalk(file_system_, place::kOpenOutput).path_to_open(name.view());
   const FileIdentity input = input_identity();
   FileSystem::Handle handle = -1;
-  check(file_system_.open_for_replacing(path, input, handle), place::kOpenOutput);
-  open_files_.push_back(OpenFile{kListingFile, handle, Access::write_only, 0, false, true});
+  fail_on_refusal(file_system_.open_for_replacing(path, input, handle), place::kOpenOutput);
+  open_files_.push_back(OpenFile{kListingFile, handle, true});
 }
 
 void FileStore::cut_waiting_listing() {
@@ -153,7 +76,7 @@ void FileStore::cut_waiting_listing() {
 
 void FileStore::cut_if_waiting(OpenFile& listing) {
   if (listing.awaiting_cut) {
-    check(file_system_.cut_to_empty(listing.handle), place::kOpenOutput);
+    fail_on_refusal(file_system_.cut_to_empty(listing.handle), place::kOpenOutput);
     listing.awaiting_cut = false;
   }
 }
@@ -191,9 +114,7 @@ ByteText FileStore::read_input(std::size_t limit) {
   } catch (const std::bad_alloc&) {
     fail(failure::kOutOfMemory, place::kReadInput);
   }
-  check(status, place::kReadInput);
-  input.position += static_cast<std::uint32_t>(image.length());
-  input.end_of_file = image.length() < limit;
+  fail_on_refusal(status, place::kReadInput);
   cut_waiting_listing();  // only now: a failed read leaves the old listing as it was
   return image;
 }
@@ -214,9 +135,8 @@ void FileStore::write_line(std::string_view text) {
   const FsStatus status = file_system_.write(
       listing.handle, reinterpret_cast<const std::uint8_t*>(line), size, accepted);
   accepted = std::min(accepted, size);
-  listing.position += static_cast<std::uint32_t>(accepted);
   const int where = accepted < text.size() ? place::kWriteText : place::kWriteLineEnd;
-  check(status, where);
+  fail_on_refusal(status, where);
   if (accepted < size) {
     fail(failure::kDiskFull, where);
   }
@@ -227,7 +147,7 @@ void FileStore::close_all() {
     const OpenFile file = open_files_.back();
     open_files_.pop_back();  // gone from the list even when the close is refused
     const int where = file.file_number == kListingFile ? place::kCloseOutput : place::kCloseInput;
-    check(file_system_.close(file.handle), where);
+    fail_on_refusal(file_system_.close(file.handle), where);
   }
 }
 

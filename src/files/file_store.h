@@ -2,13 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/byte_text.h"
-#include "files/name_rules.h"
 #include "platform/file_system.h"
 
 namespace verdanix {
@@ -45,24 +43,9 @@ class FileStore {
   struct OpenFile {
     int file_number;  ///< 1 for the input, 2 for the listing file
     FileSystem::Handle handle;
-    Access access;
-    std::uint32_t position;
-    bool end_of_file;
     bool awaiting_cut;  ///< the listing's old bytes are still there
   };
 
-  /// Throws the status as a Failure at the place unless it is kFsOk.
-  static void check(FsStatus status, int where);
-  /// The entry a component names in a directory: exact, else by case; none when absent.
-  std::optional<std::string> resolve_entry(const std::string& directory,
-                                           const std::string& component, int where);
-  /// The directory part resolved component by component from the name's start; 76 for
-  /// one that is missing.
-  std::string resolve_directories(const PlacedName& name, int where);
-  /// The path a name to open leads to; a last component that matches nothing stays as given.
-  std::string resolve_path(std::string_view name, int where);
-  bool any_file_matches(const std::string& directory, const std::string& pattern);
-  bool is_ordinary_file(const std::string& directory, const std::string& entry);
   /// The open input's identity, which the listing must never be; none without an input.
   FileIdentity input_identity();
   /// Cuts the listing to length 0 unless that was done already.

@@ -29,8 +29,6 @@ struct FileIdentity {
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
 };
 
-enum class Access { write_only, read_only };
-
 /// The machine's file system, reached with names the platform understands ("/" between
 /// directories; never a NUL byte, which the file services refuse first). The two opens carry the
 /// whole policy on which files may be read and replaced, decided on the opened file itself, so that

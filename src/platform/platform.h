@@ -7,6 +7,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/keyboard.h"
+#include "platform/process_exit.h"
 
 namespace verdanix {
 

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "common/failure.h"
-#include "files/failure.h"
+#include "files/ending.h"
 #include "platform/platform.h"
 #include "translate/program_info.h"
 #include "translate/translation_run.h"

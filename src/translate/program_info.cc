@@ -20,14 +20,13 @@ constexpr std::string_view kVersion = "verdanix " VERDANIX_VERSION "\n";
 }  // namespace
 
 std::optional<std::string> information_asked(std::string_view argument_text, FileStore& files) {
-  const ByteText argument = argument_from(argument_text);
-  const std::string_view name = argument.view();
+  const std::string_view name = argument_from(argument_text);  // of any length
   const bool help = name == "--help" || name == "-h";
   if (!help && name != "--version") {
     return std::nullopt;
   }
   try {
-    if (files.exists(argument)) {
+    if (files.exists(ByteText(name))) {
       return std::nullopt;
     }
   } catch (const Failure&) {

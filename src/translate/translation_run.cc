@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "files/failure.h"
 #include "files/name_rules.h"
 #include "translate/keyword_table.h"
 #include "translate/line_decoder.h"
@@ -69,20 +68,20 @@ void list_program(const RunServices& services, const ProgramImage& image, const 
   }
 }
 
-[[noreturn]] void translate(const RunServices& services, const Ending& ending) {
+[[noreturn]] void translate(const RunServices& services) {
   Console& console = services.console;
   console.clear();
   show_banner(console);
   const ByteText input_name = obtain_input_name(console);
   if (input_name.empty()) {
-    end_program(ending, exit_status::kEmptyReply);
+    end_program(services, exit_status::kEmptyReply);
   }
   const ByteText listing_name = derive_listing_name(input_name);
   if (!services.files.exists(input_name)) {
     console.print_item(input_name);
     console.print_item(" not found");
     console.end_line();
-    end_program(ending, exit_status::kNotFound);
+    end_program(services, exit_status::kNotFound);
   }
   services.files.open_input(input_name);
   services.files.open_output(listing_name);
@@ -95,20 +94,19 @@ void list_program(const RunServices& services, const ProgramImage& image, const 
   console.end_line();
   console.print_item("DONE");
   console.end_line();
-  end_program(ending, exit_status::kDone);
+  end_program(services, exit_status::kDone);
 }
 
 }  // namespace
 
 void run_translation(const RunServices& services) {
-  const Ending ending{services.console, services.files, services.process};
   // The one place a failure is caught: it is reported and the program ends.
   try {
-    translate(services, ending);
+    translate(services);
   } catch (const Failure& failure) {
-    report_failure(ending, failure);
+    report_failure(services, failure);
   } catch (const std::bad_alloc&) {
-    report_failure(ending, Failure{failure::kOutOfMemory, place::kNone});
+    report_failure(services, Failure{failure::kOutOfMemory, place::kNone});
   }
 }
 

@@ -1,18 +1,9 @@
 #pragma once
 
 #include "common/byte_text.h"
-#include "console/console.h"
-#include "files/file_store.h"
-#include "platform/command_line.h"
+#include "files/ending.h"
 
 namespace verdanix {
-
-/// What the run works with; it owns none of them.
-struct RunServices {
-  Console& console;
-  FileStore& files;
-  ProcessExit& process;
-};
 
 /// The whole program: banner, input name, listing name, existence test, read, every
 /// listing line shown and written, tone, "DONE". Ends the program itself on every path.

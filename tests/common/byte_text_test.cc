@@ -16,7 +16,7 @@ TEST(NumberText, SignPositionThenDigitsWithoutLeadingZeros) {
   } cases[] = {{0, " 0"},         {10, " 10"}, {100, " 100"},  {32750, " 32750"},
                {65535, " 65535"}, {-1, "-1"},  {-246, "-246"}, {-257, "-257"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(c.text, number_text(c.value, 5)) << c.value;
+    EXPECT_EQ(c.text, number_text(c.value)) << c.value;
   }
 }
 
@@ -24,9 +24,7 @@ TEST(ByteText, HoldsAnyByteIncludingZero) {
   const std::string bytes("A\0\xff", 3);
   const ByteText text(bytes);
   EXPECT_EQ(3u, text.length());
-  EXPECT_EQ('A', text.at(1));
-  EXPECT_EQ(0, text.at(2));
-  EXPECT_EQ(0xff, text.at(3));
+  EXPECT_EQ(bytes, text.view());
 }
 
 TEST(ByteText, GrowingPastTheLimitIsFailure15AtThePlaceGiven) {
@@ -47,15 +45,15 @@ TEST(ByteText, GrowingPastTheLimitIsFailure15AtThePlaceGiven) {
 TEST(ByteText, CopiesMovesAndAppendsOfItselfKeepTheirBytes) {
   ByteText text("abc");
   text.append(text.view());
-  EXPECT_EQ("abcabc", text.bytes());
+  EXPECT_EQ("abcabc", text.view());
   ByteText copy = text;
   copy.append('!');
-  EXPECT_EQ("abcabc", text.bytes());
-  EXPECT_EQ("abcabc!", copy.bytes());
+  EXPECT_EQ("abcabc", text.view());
+  EXPECT_EQ("abcabc!", copy.view());
   ByteText moved = std::move(copy);
-  EXPECT_EQ("abcabc!", moved.bytes());
+  EXPECT_EQ("abcabc!", moved.view());
   moved.assign(moved.view().substr(3));
-  EXPECT_EQ("abc!", moved.bytes());
+  EXPECT_EQ("abc!", moved.view());
   moved = text;
   EXPECT_EQ(text, moved);
   moved.clear();
@@ -72,7 +70,7 @@ TEST(ByteText, OverwriteKeepsWhatTheFillPut) {
     room[1] = '\0';
     return std::size_t{2};
   });
-  EXPECT_EQ(std::string("n\0", 2), text.bytes());
+  EXPECT_EQ(std::string("n\0", 2), text.view());
   text.overwrite(4, [](char*, std::size_t) { return std::size_t{9}; });
   EXPECT_EQ(4u, text.length()) << "never more than the room asked for";
 }

@@ -10,11 +10,11 @@
 namespace verdanix {
 namespace {
 
-using testing::FakeClock;
-using testing::FixedCommandLine;
-using testing::RecordingDisplay;
-using testing::RecordingSpeaker;
-using testing::ScriptedKeyboard;
+using doubles::FakeClock;
+using doubles::FixedCommandLine;
+using doubles::RecordingDisplay;
+using doubles::RecordingSpeaker;
+using doubles::ScriptedKeyboard;
 
 // A console over recording doubles.
 struct ConsoleRig {
@@ -127,7 +127,20 @@ TEST(Console, CommandArgumentLosesOnlyLeadingBlanks) {
   };
   for (const auto& c : cases) {
     ConsoleRig rig(80, c.raw);
-    EXPECT_EQ(c.argument, rig.console.command_argument().bytes()) << '[' << c.raw << ']';
+    EXPECT_EQ(c.argument, rig.console.command_argument().view()) << '[' << c.raw << ']';
+  }
+}
+
+TEST(Console, ACommandArgumentPastTheLimitIsFailure15AtTheCommandLine) {
+  ConsoleRig fits(80, "  " + std::string(32750, 'N'));
+  EXPECT_EQ(32750u, fits.console.command_argument().length()) << "the leading blanks do not count";
+  ConsoleRig too_long(80, std::string(32751, 'N'));
+  try {
+    too_long.console.command_argument();
+    FAIL() << "an argument past the limit was taken";
+  } catch (const Failure& failure) {
+    EXPECT_EQ(15, failure.number);
+    EXPECT_EQ(41, failure.place);
   }
 }
 
@@ -137,7 +150,7 @@ TEST(Console, AskShowsPromptEchoesKeysAndReturnsTheFirstField) {
   rig.keyboard.press(Key{8, 0});
   rig.keyboard.type("O.BAS,rest\r");
   const ByteText name = rig.console.ask("APPLE ][ BASIC file to translate: ");
-  EXPECT_EQ("DEMO.BAS", name.bytes());
+  EXPECT_EQ("DEMO.BAS", name.view());
   EXPECT_EQ("APPLE ][ BASIC file to translate: ?   DEMO.BAS,rest", rig.display.row_text(1));
   EXPECT_EQ(2, rig.console.row());
   EXPECT_FALSE(rig.display.last_frame.cursor_visible);

@@ -87,7 +87,7 @@ TEST(FirstField, TakesTheFirstFieldOfTheLine) {
       {"A\"B,C", "A\"B"}, {",X", ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.field, first_field(c.line).bytes()) << '[' << c.line << ']';
+    EXPECT_EQ(c.field, first_field(c.line).view()) << '[' << c.line << ']';
   }
 }
 

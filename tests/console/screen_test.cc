@@ -16,7 +16,7 @@ void put_text(Screen& screen, const std::string& text) {
 std::string row_text(const Screen& screen, int row) {
   std::string text;
   for (int column = 1; column <= screen.width(); ++column) {
-    text.push_back(static_cast<char>(screen.at(row, column).byte));
+    text.push_back(static_cast<char>(screen.frame().at(row, column).byte));
   }
   return text.substr(0, text.find_last_not_of(' ') + 1);
 }
@@ -35,8 +35,8 @@ TEST(Screen, StoresControlBytesAsTheyAre) {
   put_text(screen, "\r\n\a\t\x1b");
   EXPECT_EQ(1, screen.row());
   EXPECT_EQ(6, screen.column());
-  EXPECT_EQ('\n', screen.at(1, 2).byte);
-  EXPECT_EQ(0x1b, screen.at(1, 5).byte);
+  EXPECT_EQ('\n', screen.frame().at(1, 2).byte);
+  EXPECT_EQ(0x1b, screen.frame().at(1, 5).byte);
 }
 
 TEST(Screen, FillingRow24HoldsTheScrollUntilMoreIsWritten) {
@@ -47,7 +47,7 @@ TEST(Screen, FillingRow24HoldsTheScrollUntilMoreIsWritten) {
   }
   put_text(screen, std::string(80, 'L'));
   EXPECT_EQ(24, screen.row());
-  EXPECT_TRUE(screen.scroll_held());
+  EXPECT_EQ(1, screen.column()) << "the scroll is held";
   EXPECT_EQ("row1", row_text(screen, 1)) << "nothing has scrolled yet";
 
   screen.put('N');  // the next character scrolls first
@@ -89,14 +89,16 @@ TEST(Screen, ClearBlanksAllRowsAndDropsAHeldScroll) {
     screen.end_line();
   }
   put_text(screen, std::string(80, 'x'));
-  ASSERT_TRUE(screen.scroll_held());
+  ASSERT_EQ(1, screen.column()) << "the scroll is held";
   screen.clear();
-  EXPECT_FALSE(screen.scroll_held());
   EXPECT_EQ(1, screen.row());
   EXPECT_EQ(1, screen.column());
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ("", row_text(screen, row));
   }
+  screen.put('a');  // a scroll still held would move everything up first
+  EXPECT_EQ("a", row_text(screen, 1));
+  EXPECT_EQ(2, screen.column());
 }
 
 TEST(Screen, EraseBackCrossesToTheRowAboveButNotBeforeTheFirstCell) {
@@ -125,9 +127,8 @@ TEST(Screen, EraseBackAfterAHeldScrollErasesTheLastCell) {
   }
   put_text(screen, std::string(80, 'x'));
   screen.erase_back();
-  EXPECT_FALSE(screen.scroll_held());
   EXPECT_EQ(24, screen.row());
-  EXPECT_EQ(80, screen.column());
+  EXPECT_EQ(80, screen.column()) << "no scroll held any more";
   EXPECT_EQ(std::string(79, 'x'), row_text(screen, 24));
 }
 

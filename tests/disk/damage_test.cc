@@ -7,7 +7,7 @@
 #include "disk/disk_test_support.h"
 #include "disk/gzip.h"
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 namespace {
 
 // Whether this build reads gzip-compressed images (it does where zlib was found).
@@ -245,4 +245,4 @@ INSTANTIATE_TEST_SUITE_P(Images, Damage, ::testing::ValuesIn(kDamage), [](const 
 });
 
 }  // namespace
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

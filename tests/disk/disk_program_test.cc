@@ -9,7 +9,7 @@
 #include "disk/host_names.h"
 #include "disk/sample_volumes.h"
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 namespace {
 
 // Whether this build reads gzip-compressed images (it does where zlib was found).
@@ -311,4 +311,4 @@ TEST(Catalog, ShowsEachFileOnAnAlignedLineAndAsJson) {
 }
 
 }  // namespace
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

@@ -12,7 +12,7 @@
 #include "translate/keyword_table.h"
 #include "translate/line_decoder.h"
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 namespace {
 
 class StringStream final : public disk::OutputStream {
@@ -90,4 +90,4 @@ Bytes verdanix_listing(const Bytes& program) {
   return listing;
 }
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

@@ -5,7 +5,7 @@
 
 #include "disk/image_writer.h"
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
 /// A fresh folder under the system's temporary folder, removed with all it holds.
 class ScratchFolder {
@@ -42,4 +42,4 @@ inline bool contains(const std::string& text, const std::string& piece) {
 /// What verdanix writes to its listing file for this program image.
 Bytes verdanix_listing(const Bytes& program);
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

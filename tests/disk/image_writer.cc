@@ -4,7 +4,7 @@
 #include <array>
 #include <stdexcept>
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 namespace {
 
 constexpr int kTracks = 35;
@@ -546,4 +546,4 @@ Bytes gzip_stored(const Bytes& data) {
   return file + trailer;
 }
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

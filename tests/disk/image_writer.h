@@ -6,7 +6,7 @@
 
 // Builds disk images for the tests, from the public format facts and independently of the
 // reader: DOS 3.3 and ProDOS volumes, both sector orders, 2IMG, nibble and WOZ tracks.
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
 using Bytes = std::string;
 
@@ -95,4 +95,4 @@ Bytes woz_image(const Bytes& dos_order, int version);
 /// A gzip file of the data in stored (uncompressed) deflate blocks, with its CRC-32.
 Bytes gzip_stored(const Bytes& data);
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace verdanix::testing;
+using namespace verdanix::doubles;
 
 bool write(const std::string& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 namespace {
 
 // A program whose zero link is followed by bytes that are not part of it.
@@ -75,4 +75,4 @@ Bytes many_programs_volume(int count) {
   return writer.image();
 }
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

@@ -7,7 +7,7 @@
 #include "disk/image_writer.h"
 
 // The volumes the tests and the measurements read: their programs and what they hold.
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
 /// A program on a sample volume, with its name on the disk and on the host.
 struct Program {
@@ -34,4 +34,4 @@ Bytes prodos_volume(std::uint32_t blocks);
 /// A 32 MB ProDOS volume holding `count` small programs, 50 to a subdirectory.
 Bytes many_programs_volume(int count);
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

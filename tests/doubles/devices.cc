@@ -1,6 +1,6 @@
 #include "doubles/devices.h"
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
 void RecordingDisplay::show(const ScreenFrame& frame) {
   last_frame = frame;
@@ -65,4 +65,4 @@ void FakeClock::sleep_until_ns(std::int64_t deadline) {
   }
 }
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

@@ -9,8 +9,9 @@
 #include "platform/command_line.h"
 #include "platform/display.h"
 #include "platform/keyboard.h"
+#include "platform/process_exit.h"
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
 /// Keeps the last frame shown, counts the shows, and can render rows as text.
 class RecordingDisplay : public Display {
@@ -100,4 +101,4 @@ class RecordingExit : public ProcessExit {
   [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }
 };
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

@@ -3,168 +3,62 @@
 #include <algorithm>
 #include <cstring>
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 namespace {
 
-constexpr FsStatus kMissing = 76;
-constexpr FsStatus kDenied = 75;
 constexpr FsStatus kMisuse = 51;
-constexpr int kMaxLinkDepth = 8;
+constexpr FsStatus kDenied = 75;
+constexpr FsStatus kMissing = 76;
 
 }  // namespace
 
-MemoryFileSystem::MemoryFileSystem() {
-  entries_[""] = make_node(Kind::directory);
-}
-
-std::vector<std::string> MemoryFileSystem::components(const std::string& path) {
+std::string MemoryFileSystem::normal(const std::string& path) {
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) {
-      end = path.size();
-    }
-    std::string part = path.substr(start, end - start);
-    if (part == "..") {
-      if (!parts.empty()) {
-        parts.pop_back();
-      }
-    } else if (!part.empty() && part != ".") {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string part = path.substr(start, end - start);
+    if (part == ".." && !parts.empty()) {
+      parts.pop_back();
+    } else if (!part.empty() && part != "." && part != "..") {
       parts.push_back(part);
     }
     start = end + 1;
   }
-  return parts;
-}
-
-std::string MemoryFileSystem::normal(const std::string& path) {
   std::string joined;
-  for (const std::string& part : components(path)) {
+  for (const std::string& part : parts) {
     joined += joined.empty() ? part : "/" + part;
   }
   return joined;
 }
 
-MemoryFileSystem::NodePtr MemoryFileSystem::make_node(Kind kind) {
-  auto node = std::make_shared<Node>();
-  node->kind = kind;
-  node->inode = next_inode_++;
-  return node;
+std::string MemoryFileSystem::parent_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
-void MemoryFileSystem::make_parents(const std::string& path) {
-  std::string prefix;
-  std::vector<std::string> parts = components(path);
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    prefix += prefix.empty() ? parts[i] : "/" + parts[i];
-    if (!entries_.count(prefix)) {
-      entries_[prefix] = make_node(Kind::directory);
-    }
-  }
+bool MemoryFileSystem::is_folder(const std::string& path) const {
+  const auto entry = entries_.find(path);
+  return entry != entries_.end() && !entry->second.file;
 }
 
 void MemoryFileSystem::add_file(const std::string& path, std::string bytes, bool read_only) {
-  make_parents(path);
-  NodePtr node = make_node(Kind::regular);
-  node->bytes = std::move(bytes);
-  node->read_only = read_only;
-  entries_[normal(path)] = node;
+  const std::string name = normal(path);
+  add_directory(parent_of(name));
+  auto file = std::make_shared<Entry::File>(Entry::File{std::move(bytes), read_only, 0});
+  file->number = next_number_++;
+  entries_[name] = Entry{std::move(file)};
 }
 
 void MemoryFileSystem::add_directory(const std::string& path) {
-  make_parents(path);
-  if (!entries_.count(normal(path))) {
-    entries_[normal(path)] = make_node(Kind::directory);
+  for (std::string name = normal(path); !name.empty(); name = parent_of(name)) {
+    entries_.emplace(name, Entry{});
   }
-}
-
-void MemoryFileSystem::add_other(const std::string& path) {
-  make_parents(path);
-  entries_[normal(path)] = make_node(Kind::other);
-}
-
-void MemoryFileSystem::add_hard_link(const std::string& existing, const std::string& path) {
-  make_parents(path);
-  entries_[normal(path)] = entries_.at(normal(existing));
-}
-
-void MemoryFileSystem::add_symlink(const std::string& path, const std::string& target) {
-  make_parents(path);
-  NodePtr node = make_node(Kind::symlink);
-  node->target = target;
-  entries_[normal(path)] = node;
-}
-
-void MemoryFileSystem::remove(const std::string& path) {
-  entries_.erase(normal(path));
-}
-
-void MemoryFileSystem::add_fault(Fault fault) {
-  faults_.push_back(std::move(fault));
-}
-
-void MemoryFileSystem::before_call(Op op, int nth, std::function<void()> action) {
-  actions_[{op, nth}] = std::move(action);
-}
-
-FsStatus MemoryFileSystem::resolve(const std::string& path, int depth, std::string& real) const {
-  std::vector<std::string> parts = components(path);
-  std::string current;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    const bool last = i + 1 == parts.size();
-    std::string next = current.empty() ? parts[i] : current + "/" + parts[i];
-    auto entry = entries_.find(next);
-    if (entry != entries_.end() && entry->second->kind == Kind::symlink) {
-      if (depth >= kMaxLinkDepth) {
-        return kMissing;
-      }
-      const std::string& target = entry->second->target;
-      FsStatus status =
-          resolve(target.starts_with('/') ? target : current + "/" + target, depth + 1, next);
-      if (status != kFsOk) {
-        return status;
-      }
-      entry = entries_.find(next);
-    }
-    if (entry == entries_.end()) {
-      real = next;
-      return last ? kFsOk : kMissing;
-    }
-    if (!last && entry->second->kind != Kind::directory) {
-      return kMissing;
-    }
-    current = next;
-  }
-  real = current;
-  return kFsOk;
-}
-
-FsStatus MemoryFileSystem::follow(const std::string& path, NodePtr& node) const {
-  std::string real;
-  node = nullptr;
-  FsStatus status = resolve(path, 0, real);
-  if (status != kFsOk) {
-    return status;
-  }
-  auto entry = entries_.find(real);
-  if (entry != entries_.end()) {
-    node = entry->second;
-  }
-  return kFsOk;
-}
-
-bool MemoryFileSystem::exists(const std::string& path) const {
-  NodePtr node;
-  return follow(path, node) == kFsOk && node != nullptr;
 }
 
 std::string MemoryFileSystem::file_bytes(const std::string& path) const {
-  NodePtr node;
-  if (follow(path, node) != kFsOk || !node || node->kind != Kind::regular) {
-    return {};
-  }
-  return node->bytes;
+  const auto entry = entries_.find(normal(path));
+  return entry != entries_.end() && entry->second.file ? entry->second.file->bytes : "";
 }
 
 std::vector<MemoryFileSystem::Call> MemoryFileSystem::calls_of(Op op) const {
@@ -174,61 +68,51 @@ std::vector<MemoryFileSystem::Call> MemoryFileSystem::calls_of(Op op) const {
   return found;
 }
 
-bool MemoryFileSystem::faulted(Call call, FsStatus& status, std::size_t& accepted) {
-  const int nth = ++counts_[call.op];
-  if (auto action = actions_.find({call.op, nth}); action != actions_.end()) {
-    action->second();
-  }
-  calls_.push_back(call);
+std::optional<FsStatus> MemoryFileSystem::refusal(Op op, const std::string& path, std::size_t size,
+                                                  std::size_t* accepted) {
+  const int nth = ++counts_[op];
+  calls_.push_back(Call{.op = op, .path = path, .size = size, .status = kFsOk, .written = {}});
   for (const Fault& fault : faults_) {
-    if (fault.op == call.op && (fault.nth == 0 || fault.nth == nth) &&
-        (fault.path.empty() || normal(fault.path) == normal(call.path))) {
-      status = fault.status;
-      accepted = fault.accepted;
-      calls_.back().status = status;
-      return true;
+    if (fault.op == op && (fault.nth == 0 || fault.nth == nth) &&
+        (fault.path.empty() || normal(fault.path) == normal(path))) {
+      if (accepted != nullptr) {
+        *accepted = std::min(*accepted, fault.accepted);
+      }
+      return outcome(fault.status);
     }
   }
-  return false;
+  return std::nullopt;
 }
 
-FsStatus MemoryFileSystem::done(FsStatus status) {
+FsStatus MemoryFileSystem::outcome(FsStatus status) {
   calls_.back().status = status;
   return status;
 }
 
-const MemoryFileSystem::OpenHandle* MemoryFileSystem::find(Handle handle) const {
-  auto open = handles_.find(handle);
+MemoryFileSystem::Open* MemoryFileSystem::find(Handle handle) {
+  const auto open = handles_.find(handle);
   return open == handles_.end() ? nullptr : &open->second;
 }
 
-std::string MemoryFileSystem::path_of(Handle handle) const {
-  const OpenHandle* open = find(handle);
-  return open ? open->path : std::string();
+MemoryFileSystem::Handle MemoryFileSystem::open(std::shared_ptr<Entry::File> file,
+                                                const std::string& path, bool writing) {
+  handles_[next_handle_] = Open{std::move(file), path, writing, 0};
+  return next_handle_++;
 }
 
 FsStatus MemoryFileSystem::list_directory(const std::string& path,
                                           std::vector<std::string>& names) {
-  FsStatus status = kFsOk;
-  std::size_t ignored = 0;
-  if (faulted({.op = Op::list_directory, .path = path}, status, ignored)) {
-    return status;
+  if (const auto refused = refusal(Op::list_directory, path)) {
+    return *refused;
   }
-  std::string real;
-  status = resolve(path, 0, real);
-  if (status != kFsOk) {
-    return done(status);
-  }
-  auto directory = entries_.find(real);
-  if (directory == entries_.end() || directory->second->kind != Kind::directory) {
-    return done(kMissing);
+  const std::string folder = normal(path);
+  if (!is_folder(folder)) {
+    return outcome(kMissing);
   }
   names.clear();
-  const std::string prefix = real.empty() ? "" : real + "/";
-  for (const auto& [key, node] : entries_) {
-    if (!key.empty() && key.starts_with(prefix) &&
-        key.find('/', prefix.size()) == std::string::npos) {
-      names.push_back(key.substr(prefix.size()));
+  for (const auto& [name, entry] : entries_) {
+    if (!name.empty() && parent_of(name) == folder) {
+      names.push_back(folder.empty() ? name : name.substr(folder.size() + 1));
     }
   }
   std::reverse(names.begin(), names.end());  // callers must not rely on any order
@@ -236,178 +120,120 @@ FsStatus MemoryFileSystem::list_directory(const std::string& path,
 }
 
 FsStatus MemoryFileSystem::inspect(const std::string& path, EntryInfo& info) {
-  FsStatus status = kFsOk;
-  std::size_t ignored = 0;
-  if (faulted({.op = Op::inspect, .path = path}, status, ignored)) {
-    return status;
+  if (const auto refused = refusal(Op::inspect, path)) {
+    return *refused;
   }
-  NodePtr node;
-  status = follow(path, node);
-  if (status != kFsOk) {
-    return done(status);
+  const std::string name = normal(path);
+  if (!is_folder(parent_of(name))) {
+    return outcome(kMissing);
   }
   info = EntryInfo{};
-  if (node) {
-    info.kind = node->kind == Kind::regular     ? EntryKind::regular
-                : node->kind == Kind::directory ? EntryKind::directory
-                                                : EntryKind::other;
-    info.read_only = node->read_only;
+  if (const auto entry = entries_.find(name); entry != entries_.end()) {
+    info.kind = entry->second.file ? EntryKind::regular : EntryKind::directory;
+    info.read_only = entry->second.file && entry->second.file->read_only;
   }
   return kFsOk;
-}
-
-MemoryFileSystem::Handle MemoryFileSystem::open_handle(NodePtr node, const std::string& path,
-                                                       Access access) {
-  const Handle handle = next_handle_++;
-  handles_[handle] = OpenHandle{std::move(node), path, access, 0};
-  calls_.back().handle = handle;
-  return handle;
 }
 
 FsStatus MemoryFileSystem::open_for_reading(const std::string& path, Handle& handle) {
-  FsStatus status = kFsOk;
-  std::size_t ignored = 0;
-  if (faulted({.op = Op::open_for_reading, .path = path}, status, ignored)) {
-    return status;
+  if (const auto refused = refusal(Op::open_for_reading, path)) {
+    return *refused;
   }
-  NodePtr node;
-  status = follow(path, node);
-  if (status != kFsOk) {
-    return done(status);
+  const auto entry = entries_.find(normal(path));
+  if (entry == entries_.end()) {
+    return outcome(kMissing);
   }
-  if (!node) {
-    return done(kMissing);
+  if (!entry->second.file) {
+    return outcome(kDenied);
   }
-  if (node->kind != Kind::regular) {
-    return done(kDenied);
-  }
-  handle = open_handle(node, path, Access::read_only);
-  return kFsOk;
-}
-
-FsStatus MemoryFileSystem::create_listing(const std::string& path, NodePtr& node) {
-  auto named = entries_.find(normal(path));
-  if (named != entries_.end() && named->second->kind == Kind::symlink) {
-    return kDenied;  // never created through a link
-  }
-  std::string real;
-  const FsStatus status = resolve(path, 0, real);
-  if (status != kFsOk) {
-    return status;
-  }
-  node = entries_.emplace(real, make_node(Kind::regular)).first->second;
+  handle = open(entry->second.file, path, false);
   return kFsOk;
 }
 
 FsStatus MemoryFileSystem::open_for_replacing(const std::string& path, const FileIdentity& protect,
                                               Handle& handle) {
-  FsStatus status = kFsOk;
-  std::size_t ignored = 0;
-  if (faulted({.op = Op::open_for_replacing, .path = path, .access = Access::write_only}, status,
-              ignored)) {
-    return status;
+  if (const auto refused = refusal(Op::open_for_replacing, path)) {
+    return *refused;
   }
-  NodePtr node;
-  status = follow(path, node);
-  if (status == kFsOk && !node) {
-    status = create_listing(path, node);
-  } else if (status == kFsOk && (node->kind != Kind::regular || node->read_only ||
-                                 FileIdentity{1, node->inode} == protect)) {
-    status = kDenied;
+  const std::string name = normal(path);
+  if (!exists(name)) {
+    if (!is_folder(parent_of(name))) {
+      return outcome(kMissing);
+    }
+    add_file(name, "");
   }
-  if (status != kFsOk) {
-    return done(status);
+  const std::shared_ptr<Entry::File>& file = entries_[name].file;
+  if (!file || file->read_only || FileIdentity{1, file->number} == protect) {
+    return outcome(kDenied);
   }
-  handle = open_handle(node, path, Access::write_only);
+  handle = open(file, path, true);
   return kFsOk;
 }
 
 FsStatus MemoryFileSystem::cut_to_empty(Handle handle) {
-  FsStatus status = kFsOk;
-  std::size_t ignored = 0;
-  if (faulted({.op = Op::cut_to_empty, .path = path_of(handle), .handle = handle}, status,
-              ignored)) {
-    return status;
+  if (const auto refused = refusal(Op::cut_to_empty, path_of(handle))) {
+    return *refused;
   }
-  auto open = handles_.find(handle);
-  if (open == handles_.end() || open->second.access != Access::write_only) {
-    return done(kMisuse);
+  Open* open = find(handle);
+  if (open == nullptr || !open->writing) {
+    return outcome(kMisuse);
   }
-  open->second.node->bytes.clear();
+  open->file->bytes.clear();
   return kFsOk;
 }
 
 FsStatus MemoryFileSystem::read(Handle handle, std::uint8_t* buffer, std::size_t size,
                                 std::size_t& received) {
-  FsStatus status = kFsOk;
   std::size_t limit = size;
+  const std::optional<FsStatus> refused = refusal(Op::read, path_of(handle), size, &limit);
   received = 0;
-  const bool fault = faulted(
-      {.op = Op::read, .path = path_of(handle), .handle = handle, .size = size}, status, limit);
-  auto open = handles_.find(handle);
-  if (open == handles_.end() || open->second.access == Access::write_only) {
-    return fault ? status : done(kMisuse);
+  Open* open = find(handle);
+  if (open == nullptr || open->writing) {
+    return refused ? *refused : outcome(kMisuse);
   }
-  OpenHandle& file = open->second;
-  const std::string& bytes = file.node->bytes;
-  const std::size_t left = bytes.size() > file.position ? bytes.size() - file.position : 0;
-  received = std::min({size, limit, left});
-  if (received > 0) {
-    std::memcpy(buffer, bytes.data() + file.position, received);
-  }
-  file.position += received;
-  return fault ? status : kFsOk;
+  const std::string& bytes = open->file->bytes;
+  received = std::min(limit, bytes.size() - std::min(open->position, bytes.size()));
+  std::memcpy(buffer, bytes.data() + open->position, received);
+  open->position += received;
+  return refused.value_or(kFsOk);
 }
 
 FsStatus MemoryFileSystem::write(Handle handle, const std::uint8_t* bytes, std::size_t size,
                                  std::size_t& accepted) {
-  FsStatus status = kFsOk;
   std::size_t limit = size;
+  const std::optional<FsStatus> refused = refusal(Op::write, path_of(handle), size, &limit);
   accepted = 0;
-  const bool fault = faulted(
-      {.op = Op::write, .path = path_of(handle), .handle = handle, .size = size}, status, limit);
-  auto open = handles_.find(handle);
-  if (open == handles_.end() || open->second.access == Access::read_only) {
-    return fault ? status : done(kMisuse);
+  Open* open = find(handle);
+  if (open == nullptr || !open->writing) {
+    return refused ? *refused : outcome(kMisuse);
   }
-  OpenHandle& file = open->second;
-  accepted = std::min(size, limit);
+  accepted = limit;
   const std::string piece(reinterpret_cast<const char*>(bytes), accepted);
-  std::string& content = file.node->bytes;
-  if (content.size() < file.position) {
-    content.resize(file.position);
-  }
-  content.replace(file.position, std::min(accepted, content.size() - file.position), piece);
-  file.position += accepted;
-  writes_.push_back(piece);
-  return fault ? status : kFsOk;
+  std::string& content = open->file->bytes;
+  content.resize(std::max(content.size(), open->position));
+  content.replace(open->position, accepted, piece);
+  open->position += accepted;
+  calls_.back().written = piece;
+  return refused.value_or(kFsOk);
 }
 
 FsStatus MemoryFileSystem::close(Handle handle) {
-  FsStatus status = kFsOk;
-  std::size_t ignored = 0;
-  const bool fault =
-      faulted({.op = Op::close, .path = path_of(handle), .handle = handle}, status, ignored);
+  const std::optional<FsStatus> refused = refusal(Op::close, path_of(handle));
   // As on POSIX, the handle is released even when the close reports a refusal.
   const bool known = handles_.erase(handle) > 0;
-  if (fault) {
-    return status;
-  }
-  return known ? kFsOk : done(kMisuse);
+  return refused ? *refused : known ? kFsOk : outcome(kMisuse);
 }
 
 FsStatus MemoryFileSystem::identity(Handle handle, FileIdentity& identity) {
-  FsStatus status = kFsOk;
-  std::size_t ignored = 0;
-  if (faulted({.op = Op::identity, .path = path_of(handle), .handle = handle}, status, ignored)) {
-    return status;
+  if (const auto refused = refusal(Op::identity, path_of(handle))) {
+    return *refused;
   }
-  const OpenHandle* open = find(handle);
-  if (!open) {
-    return done(kMisuse);
+  const Open* open = find(handle);
+  if (open == nullptr) {
+    return outcome(kMisuse);
   }
-  identity = FileIdentity{1, open->node->inode};
+  identity = FileIdentity{1, open->file->number};
   return kFsOk;
 }
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

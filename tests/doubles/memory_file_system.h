@@ -2,23 +2,23 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
-/// An in-memory FileSystem for tests: directories, regular files (bytes and a read-only
-/// flag), "other" entries such as FIFOs, hard and symbolic links.
-/// Any single call can be made to refuse on demand, the files can be changed right before
-/// any call, and every call is recorded so tests can assert on it.
+/// A FileSystem in memory for the refusals real files cannot give on demand: folders and
+/// files (bytes and a read-only flag), any call refused at its nth time, and a log of every
+/// call. What real files in a temporary folder test well (links, permissions, the race of a
+/// name swapped) is left to them.
 ///
-/// Paths use "/" between components; "" and "." are the root, which is also the current
-/// directory, so "/A" and "A" name the same entry. Handles start at 3.
+/// Paths use "/" between folders; "" is the current folder, which is also the root, so "A",
+/// "./A" and "/A" name the same entry. Handles start at 3.
 class MemoryFileSystem : public FileSystem {
  public:
   enum class Op {
@@ -33,63 +33,43 @@ class MemoryFileSystem : public FileSystem {
     identity
   };
 
-  /// A refusal made on demand. It applies to the nth call of `op` (from 1, counted since
-  /// construction over all paths), or to every call when nth is 0; when `path` is set, only
-  /// to calls naming that path (for read, write, close: the path the handle was opened with).
+  /// A refusal made on demand: of the nth call of `op` (from 1), or of every one when nth
+  /// is 0; with a `path`, only of calls naming it (for a handle, the path it was opened
+  /// with). Positional, so {Op::write, 61, 3, "", 5} reads "the 3rd write takes 5 bytes,
+  /// then refuses with 61".
   struct Fault {
-    /// Positional, so that {Op::write, 61, 3, "", 5} reads as "the 3rd write takes 5 bytes
-    /// and then refuses with 61".
     Fault(Op op, FsStatus status, int nth = 0, std::string path = {}, std::size_t accepted = 0)
         : op(op), status(status), nth(nth), path(std::move(path)), accepted(accepted) {}
 
     Op op;
-    FsStatus status = kFsOk;  ///< may stay kFsOk: a write that silently takes less
-    int nth = 0;
+    FsStatus status;  ///< may be kFsOk: a write that silently takes less
+    int nth;
     std::string path;
-    std::size_t accepted = 0;  ///< write: bytes taken first; read: bytes delivered first
+    std::size_t accepted;  ///< write: bytes taken first; read: bytes delivered first
   };
 
   /// One call as it was made.
   struct Call {
     Op op;
     std::string path;  ///< as given, or the handle's path
-    Access access = Access::read_only;
-    Handle handle = -1;
     std::size_t size = 0;
     FsStatus status = kFsOk;
+    std::string written;  ///< the bytes a write took
   };
 
-  MemoryFileSystem();
-
-  /// Adds a regular file, replacing whatever the path held; parent directories are made.
+  /// Adds a file, replacing what the path held; its folders are made.
   void add_file(const std::string& path, std::string bytes, bool read_only = false);
-  /// Adds a directory (and its parents).
+  /// Adds a folder and the folders above it.
   void add_directory(const std::string& path);
-  /// Adds an entry that is neither a file nor a directory (a FIFO, a device).
-  void add_other(const std::string& path);
-  /// A second name for an existing entry: same identity, same bytes.
-  void add_hard_link(const std::string& existing, const std::string& path);
-  /// A symbolic link; a target that is missing makes it dangling.
-  void add_symlink(const std::string& path, const std::string& target);
-  void remove(const std::string& path);
+  void add_fault(Fault fault) { faults_.push_back(std::move(fault)); }
 
-  /// Queues a refusal; faults are checked in the order they were added.
-  void add_fault(Fault fault);
-  /// Runs the action right before the nth call of `op` (from 1) is carried out, as another
-  /// process could.
-  void before_call(Op op, int nth, std::function<void()> action);
-
-  bool exists(const std::string& path) const;
-  /// The bytes of the regular file the path leads to (empty when there is none).
+  bool exists(const std::string& path) const { return entries_.count(normal(path)) > 0; }
+  /// The bytes of the file at the path; empty when there is none.
   std::string file_bytes(const std::string& path) const;
   /// Handles opened and not yet closed.
   std::size_t open_count() const { return handles_.size(); }
-  /// Every call made, in order.
   const std::vector<Call>& calls() const { return calls_; }
-  /// The calls of one kind, in order.
   std::vector<Call> calls_of(Op op) const;
-  /// The byte pieces handed to write, in order (including the refused ones' accepted part).
-  const std::vector<std::string>& writes() const { return writes_; }
 
   FsStatus list_directory(const std::string& path, std::vector<std::string>& names) override;
   FsStatus inspect(const std::string& path, EntryInfo& info) override;
@@ -105,50 +85,42 @@ class MemoryFileSystem : public FileSystem {
   FsStatus identity(Handle handle, FileIdentity& identity) override;
 
  private:
-  enum class Kind { directory, regular, other, symlink };
-  struct Node {
-    Kind kind;
-    std::string bytes;
-    bool read_only = false;
-    std::string target;  ///< of a symbolic link
-    std::uint64_t inode = 0;
+  /// A folder when `file` is null.
+  struct Entry {
+    struct File {
+      std::string bytes;
+      bool read_only = false;
+      std::uint64_t number = 0;  ///< its identity
+    };
+    std::shared_ptr<File> file;
   };
-  struct OpenHandle {
-    std::shared_ptr<Node> node;
+  struct Open {
+    std::shared_ptr<Entry::File> file;
     std::string path;
-    Access access;
+    bool writing = false;
     std::size_t position = 0;
   };
-  using NodePtr = std::shared_ptr<Node>;
 
-  static std::vector<std::string> components(const std::string& path);
   static std::string normal(const std::string& path);
-  NodePtr make_node(Kind kind);
-  void make_parents(const std::string& path);
-  /// The link-free path that `path` leads to (it may be missing); 76 for a missing parent
-  /// directory or too many links.
-  FsStatus resolve(const std::string& path, int depth, std::string& real) const;
-  /// The node the path leads to (null when missing), links followed.
-  FsStatus follow(const std::string& path, NodePtr& node) const;
-  /// Records the call; true when a fault applies, with its status and accepted count.
-  bool faulted(Call call, FsStatus& status, std::size_t& accepted);
-  /// Notes the status in the last recorded call and returns it.
-  FsStatus done(FsStatus status);
-  Handle open_handle(NodePtr node, const std::string& path, Access access);
-  const OpenHandle* find(Handle handle) const;
-  std::string path_of(Handle handle) const;
-  /// The regular file a new listing gets at the path, or a refusal (a dangling link).
-  FsStatus create_listing(const std::string& path, NodePtr& node);
+  static std::string parent_of(const std::string& path);
+  bool is_folder(const std::string& path) const;
+  /// Logs the call; the status of the fault that applies, if one does, with the bytes it
+  /// lets through in `accepted`.
+  std::optional<FsStatus> refusal(Op op, const std::string& path, std::size_t size = 0,
+                                  std::size_t* accepted = nullptr);
+  /// Notes the outcome in the call last logged.
+  FsStatus outcome(FsStatus status);
+  Open* find(Handle handle);
+  Handle open(std::shared_ptr<Entry::File> file, const std::string& path, bool writing);
+  std::string path_of(Handle handle) { return find(handle) ? find(handle)->path : ""; }
 
-  std::map<std::string, NodePtr> entries_;  ///< by normalised path; "" is the root
-  std::map<Handle, OpenHandle> handles_;
+  std::map<std::string, Entry> entries_ = {{"", Entry{}}};
+  std::map<Handle, Open> handles_;
   std::vector<Fault> faults_;
-  std::map<std::pair<Op, int>, std::function<void()>> actions_;
   std::map<Op, int> counts_;
   std::vector<Call> calls_;
-  std::vector<std::string> writes_;
   Handle next_handle_ = 3;
-  std::uint64_t next_inode_ = 1;
+  std::uint64_t next_number_ = 1;
 };
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

@@ -21,8 +21,8 @@
 namespace verdanix {
 namespace {
 
-using testing::ProgramRun;
-using testing::TemporaryDirectory;
+using doubles::ProgramRun;
+using doubles::TemporaryDirectory;
 
 constexpr std::size_t kReadLimit = 32750;
 constexpr std::uint64_t kGibibyte = 1ULL << 30;
@@ -128,10 +128,10 @@ class RealProgram : public ::testing::Test {
     if (size > bytes.size()) {
       EXPECT_EQ(0, ::truncate((directory_.path() + "/P.BAS").c_str(), static_cast<off_t>(size)));
     }
-    testing::ProgramStart start;
+    doubles::ProgramStart start;
     start.directory = directory_.path();
     start.arguments = {"P.BAS"};
-    return testing::run_program(start);
+    return doubles::run_program(start);
   }
 
   void expect_listing(const std::string& bytes, std::uint64_t size, const std::string& what) {

@@ -22,15 +22,15 @@ const std::string kImage(
 const std::string kListing = " 10  GOTO 10\r\n 20 A = 5\r\n 30 \r\n";
 
 TEST(FullDisk, TheListingHoldsExactlyTheBytesAccepted) {
-  testing::TemporaryDirectory directory;
+  doubles::TemporaryDirectory directory;
   directory.write("P.BAS", kImage);
   for (std::size_t limit = 0; limit <= kListing.size() + 1; ++limit) {
     directory.remove("P.axl");
-    testing::ProgramStart start;
+    doubles::ProgramStart start;
     start.directory = directory.path();
     start.arguments = {"P.BAS"};
     start.file_size_limit = limit;
-    const testing::ProgramRun run = testing::run_program(start);
+    const doubles::ProgramRun run = doubles::run_program(start);
     const bool fits = limit >= kListing.size();
     const bool in_line_end = !fits && (kListing[limit] == '\r' || kListing[limit] == '\n');
     EXPECT_FALSE(run.timed_out) << limit;

@@ -48,6 +48,8 @@ headless --
 expect_run 68 "" "verdanix: Error 68 at pgm-ctr: 42"
 headless prlimit --fsize=100 -- DEMO.BAS
 expect_run 61 "" "verdanix: Error 61 at pgm-ctr: 103"
+headless -- "$(printf 'N%.0s' {1..32751})"
+expect_run 15 "" "verdanix: Error 15 at pgm-ctr: 41"
 echo "ok: the line that ends a failed headless run, on standard error"
 
 # Closed standard descriptors are opened on /dev/null first, so the listing

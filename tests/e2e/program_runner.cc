@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
 ProgramRun run_program(const ProgramStart& start) {
   // The starter forks the program from its own small image and reports on a pipe.
@@ -94,4 +94,4 @@ void TemporaryDirectory::remove(const std::string& name) const {
   std::filesystem::remove(path_ + "/" + name);
 }
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

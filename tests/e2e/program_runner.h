@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
 /// How one run of the real program ended.
 struct ProgramRun {
@@ -49,4 +49,4 @@ class TemporaryDirectory {
   std::string path_;
 };
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

@@ -27,7 +27,7 @@ namespace verdanix {
 namespace {
 
 namespace stdfs = std::filesystem;
-using testing::Pty;
+using doubles::Pty;
 
 // Everything a cell may be drawn as: the glyph texts of all 256 bytes in the set.
 std::set<std::string> allowed_glyphs(GlyphSet set) {
@@ -208,7 +208,7 @@ class ProgramOnPty {
     return status;
   }
   const std::string& recorded() const { return recorded_; }
-  bool modes_as_before() const { return testing::same_modes(before_, pty_.modes()); }
+  bool modes_as_before() const { return doubles::same_modes(before_, pty_.modes()); }
   std::string streams() const {
     std::ifstream in(streams_, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

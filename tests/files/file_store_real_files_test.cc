@@ -174,7 +174,7 @@ TEST_F(FileStoreRealFilesTest, NamesThatCannotBeOpened) {
 TEST_F(FileStoreRealFilesTest, AReadOnlyInputIsReadButNeverReplaced) {
   make_file("PROG.BAS", "program", 0444);  // the owner may not write it, even as root
   store_.open_input(path("PROG.BAS"));
-  EXPECT_EQ(store_.read_input(32750).bytes(), "program");
+  EXPECT_EQ(store_.read_input(32750).view(), "program");
   make_file("OLD.AXL", "old listing", 0444);
   const std::optional<Failure> failure = failure_of([&] { store_.open_output(path("old.axl")); });
   ASSERT_TRUE(failure.has_value());
@@ -216,7 +216,7 @@ TEST_F(FileStoreRealFilesTest, AtMost32750BytesAreRead) {
     make_file("IN.BAS", bytes);
     FileStore store(fs_);
     store.open_input(path("IN.BAS"));
-    EXPECT_EQ(store.read_input(32750).bytes(), bytes.substr(0, 32750));
+    EXPECT_EQ(store.read_input(32750).view(), bytes.substr(0, 32750));
     store.close_all();
   }
 }

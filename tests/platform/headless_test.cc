@@ -11,8 +11,8 @@
 namespace verdanix {
 namespace {
 
-using testing::FakeClock;
-using testing::FixedCommandLine;
+using doubles::FakeClock;
+using doubles::FixedCommandLine;
 
 // A console on the headless display, driven as the run drives it.
 struct HeadlessRig {

@@ -13,7 +13,7 @@
 namespace verdanix {
 namespace {
 
-using testing::Pty;
+using doubles::Pty;
 
 std::vector<Key> read_keys(PosixKeyboard& keyboard, int count) {
   std::vector<Key> keys;
@@ -68,11 +68,11 @@ TEST(PosixKeyboard, QuietForTheRunRawOnlyWhileTypingStartUpModesAtTheEnd) {
   EXPECT_EQ('z', left);
 
   keyboard.end_reply();
-  EXPECT_TRUE(testing::same_modes(quiet, pty.modes())) << "quiet again after the reply";
+  EXPECT_TRUE(doubles::same_modes(quiet, pty.modes())) << "quiet again after the reply";
   keyboard.end_reply();
-  EXPECT_TRUE(testing::same_modes(quiet, pty.modes()));
+  EXPECT_TRUE(doubles::same_modes(quiet, pty.modes()));
   restore_terminal();
-  EXPECT_TRUE(testing::same_modes(before, pty.modes()));
+  EXPECT_TRUE(doubles::same_modes(before, pty.modes()));
   EXPECT_FALSE(keyboard.begin_reply()) << "nothing is held once put back";
 }
 

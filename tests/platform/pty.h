@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace verdanix::testing {
+namespace verdanix::doubles {
 
 /// A pseudo-terminal pair: the program's side (the terminal) and the side the user's
 /// terminal emulator would hold (the controller).
@@ -73,4 +73,4 @@ inline bool same_modes(const termios& a, const termios& b) {
              std::string_view(reinterpret_cast<const char*>(b.c_cc), NCCS);
 }
 
-}  // namespace verdanix::testing
+}  // namespace verdanix::doubles

@@ -8,17 +8,11 @@
 #include <cstdint>
 #include <string>
 
-#include "console/console.h"
-#include "doubles/devices.h"
-#include "doubles/memory_file_system.h"
-#include "files/file_store.h"
+#include "doubles/run_rig.h"
 #include "platform/terminal_renderer.h"
-#include "translate/translation_run.h"
 
 namespace verdanix {
 namespace {
-
-using testing::ExitCalled;
 
 // The renderer's output for every frame, in one string.
 class RenderingDisplay final : public Display {
@@ -104,27 +98,16 @@ struct Scenario {
 };
 
 Digest run(const Scenario& scenario) {
-  RenderingDisplay display(scenario.width, scenario.size);
-  testing::ScriptedKeyboard keyboard;
+  doubles::RunRig<doubles::MemoryFileSystem, RenderingDisplay> rig(
+      scenario.arguments, true, RenderingDisplay(scenario.width, scenario.size));
   // A reply that wraps, is corrected with Backspace and the left arrow, and names the file.
-  keyboard.type(std::string(70, 'x') + std::string(70, '\x7f') + "Q.BAS");
-  keyboard.press(Key{0, kScanLeftArrow});
-  keyboard.press(Key{0, kScanLeftArrow});
-  keyboard.type("AS\r");
-  testing::RecordingSpeaker speaker;
-  testing::FakeClock clock;
-  testing::FixedCommandLine command_line(scenario.arguments);
-  testing::MemoryFileSystem file_system;
-  file_system.add_file(scenario.arguments.empty() ? "Q.BAS" : "P.BAS", scenario.image);
-  testing::RecordingExit process;
-  Console console(ConsoleDevices{display, keyboard, speaker, clock, command_line});
-  FileStore files(file_system);
-  try {
-    run_translation(RunServices{console, files, process});
-  } catch (const ExitCalled&) {
-    // every run ends here
-  }
-  return Digest{display.sent.size(), fnv1a(display.sent), display.writes};
+  rig.keyboard.type(std::string(70, 'x') + std::string(70, '\x7f') + "Q.BAS");
+  rig.keyboard.press(Key{0, kScanLeftArrow});
+  rig.keyboard.press(Key{0, kScanLeftArrow});
+  rig.keyboard.type("AS\r");
+  rig.file_system.add_file(scenario.arguments.empty() ? "Q.BAS" : "P.BAS", scenario.image);
+  rig.run();
+  return Digest{rig.display.sent.size(), fnv1a(rig.display.sent), rig.display.writes};
 }
 
 TEST(TerminalBytes, WholeRunsSendTheRecordedBytes) {

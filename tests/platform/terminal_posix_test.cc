@@ -17,7 +17,7 @@
 namespace verdanix {
 namespace {
 
-using testing::Pty;
+using doubles::Pty;
 
 TEST(PosixTerminal, WidthFromTheTerminalsColumns) {
   const struct {
@@ -135,7 +135,7 @@ TEST(SignalBackstop, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal_number)
           << "signal " << c.signal_number << " status " << status;
       EXPECT_TRUE(output.ends_with("\x1b[?25h")) << "signal " << c.signal_number;
-      EXPECT_TRUE(testing::same_modes(before, pty.modes())) << "signal " << c.signal_number;
+      EXPECT_TRUE(doubles::same_modes(before, pty.modes())) << "signal " << c.signal_number;
     }
   }
 }
@@ -162,7 +162,7 @@ TEST(SignalBackstop, AStackOverflowStillPutsTheTerminalBack) {
   ASSERT_EQ(child, waitpid(child, &status, 0));
   EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   EXPECT_TRUE(pty.output().ends_with("\x1b[?25h"));
-  EXPECT_TRUE(testing::same_modes(before, pty.modes()));
+  EXPECT_TRUE(doubles::same_modes(before, pty.modes()));
 }
 
 // A stop puts the start-up modes and the cursor back; going on takes the held modes back,
@@ -183,7 +183,7 @@ TEST(SignalBackstop, StopPutsTheTerminalBackAndGoingOnTakesItAgain) {
       child_in_reply(pty, false, signal_number, input_closed);
       take_redraw_request();
       raise(signal_number);
-      const bool raw_again = testing::same_modes(raw_modes(before), pty.modes());
+      const bool raw_again = doubles::same_modes(raw_modes(before), pty.modes());
       const bool redraw = take_redraw_request();
       restore_terminal();
       _exit(raw_again && redraw ? 0 : raw_again ? 2 : 3);
@@ -192,7 +192,7 @@ TEST(SignalBackstop, StopPutsTheTerminalBackAndGoingOnTakesItAgain) {
     ASSERT_EQ(child, waitpid(child, &status, WUNTRACED));
     EXPECT_TRUE(WIFSTOPPED(status) && WSTOPSIG(status) == signal_number) << "status " << status;
     EXPECT_TRUE(pty.output().ends_with("\x1b[?25h")) << signal_number;
-    EXPECT_TRUE(testing::same_modes(before, pty.modes())) << signal_number;
+    EXPECT_TRUE(doubles::same_modes(before, pty.modes())) << signal_number;
     termios changed = before;  // what a shell might set while the program is stopped
     changed.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     changed.c_iflag |= IXANY;
@@ -200,7 +200,7 @@ TEST(SignalBackstop, StopPutsTheTerminalBackAndGoingOnTakesItAgain) {
     kill(child, SIGCONT);
     ASSERT_EQ(child, waitpid(child, &status, 0));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal_number << " " << status;
-    EXPECT_TRUE(testing::same_modes(before, pty.modes())) << "the start-up modes at the end";
+    EXPECT_TRUE(doubles::same_modes(before, pty.modes())) << "the start-up modes at the end";
   }
 }
 

@@ -11,12 +11,13 @@
 #include "common/failure.h"
 #include "doubles/devices.h"
 #include "doubles/memory_file_system.h"
+#include "doubles/run_rig.h"
 #include "translate/translation_run.h"
 
 namespace verdanix {
 namespace {
 
-using testing::MemoryFileSystem;
+using doubles::MemoryFileSystem;
 using Op = MemoryFileSystem::Op;
 using Fault = MemoryFileSystem::Fault;
 
@@ -32,21 +33,9 @@ const std::string kProgram =
     record(10, "\xAB\x31\x30") + record(20, "A\xD0\x35") + std::string(2, '\0');
 const std::string kListing = " 10  GOTO 10\r\n 20 A = 5\r\n";
 
-struct Rig {
+struct Rig : doubles::RunRig<> {
   Rig(const std::string& argument, bool keyboard_present)
-      : keyboard(keyboard_present),
-        command_line(argument),
-        console(ConsoleDevices{display, keyboard, speaker, clock, command_line}),
-        files(file_system) {}
-
-  int run() {
-    try {
-      run_translation(RunServices{console, files, process});
-    } catch (const testing::ExitCalled& exit) {
-      return exit.status;
-    }
-    return -1;
-  }
+      : doubles::RunRig<>(argument, keyboard_present) {}
 
   /// The screen row that holds the report, or "" when there is none.
   std::string report() const {
@@ -57,16 +46,6 @@ struct Rig {
     }
     return "";
   }
-
-  testing::RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::RecordingSpeaker speaker;
-  testing::FakeClock clock;
-  testing::FixedCommandLine command_line;
-  testing::RecordingExit process;
-  MemoryFileSystem file_system;
-  Console console;
-  FileStore files;
 };
 
 struct FailureCase {
@@ -86,6 +65,8 @@ const std::string kLongLineImage =
 
 // clang-format off
 const FailureCase kCases[] = {
+    {"a command line past 32,750 bytes", std::string(32751, 'N'), {}, 15, place::kCommandLine,
+     std::nullopt},
     {"missing directory", "NODIR/P.BAS", {}, 76, place::kExists, std::nullopt},
     {"drive not ready in the search", "P.BAS", {{Op::inspect, 71, 1}}, 71, place::kExists,
      std::nullopt},

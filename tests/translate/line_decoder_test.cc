@@ -97,7 +97,7 @@ TEST(LineDecoder, ALineMayReachButNotPassTheLimit) {
 TEST(LineDecoder, LineNumbersAreWrittenAsNumberText) {
   char text[8];
   for (long value = -257; value <= 65535; ++value) {
-    ASSERT_EQ(number_text(value, 5), std::string(text, write_line_number(value, text))) << value;
+    ASSERT_EQ(number_text(value), std::string(text, write_line_number(value, text))) << value;
   }
 }
 

@@ -10,13 +10,14 @@
 #include "common/failure.h"
 #include "doubles/devices.h"
 #include "doubles/memory_file_system.h"
+#include "doubles/run_rig.h"
 
 namespace verdanix {
 namespace {
 
-using testing::ExitCalled;
-using testing::MemoryFileSystem;
-using testing::RecordingDisplay;
+using doubles::ExitCalled;
+using doubles::MemoryFileSystem;
+using doubles::RecordingDisplay;
 
 // Tokenised program bytes: each record a link, its line number, the statement bytes and
 // 0, then the zero link.
@@ -45,35 +46,20 @@ std::string numbered_program(int count) {
 // Notes what the screen showed each time a piece reached the listing file.
 class ObservedFileSystem : public MemoryFileSystem {
  public:
-  explicit ObservedFileSystem(const RecordingDisplay& display) : display_(display) {}
   FsStatus write(Handle handle, const std::uint8_t* bytes, std::size_t size,
                  std::size_t& accepted) override {
-    screens_at_writes.push_back(display_.screen_text());
+    screens_at_writes.push_back(display->screen_text());
     return MemoryFileSystem::write(handle, bytes, size, accepted);
   }
+  const RecordingDisplay* display = nullptr;
   std::vector<std::vector<std::string>> screens_at_writes;
-
- private:
-  const RecordingDisplay& display_;
 };
 
-// The whole run over doubles of every platform part.
-struct RunRig {
+// The whole run, with what the screen showed at each write.
+struct RunRig : doubles::RunRig<ObservedFileSystem> {
   explicit RunRig(std::string arguments = "", bool terminal = true)
-      : keyboard(terminal),
-        speaker(terminal),
-        command_line(std::move(arguments)),
-        file_system(display),
-        console(ConsoleDevices{display, keyboard, speaker, clock, command_line}),
-        files(file_system) {}
-
-  int run() {
-    try {
-      run_translation(RunServices{console, files, process});
-    } catch (const ExitCalled& exit) {
-      return exit.status;
-    }
-    return -1;
+      : doubles::RunRig<ObservedFileSystem>(std::move(arguments), terminal) {
+    file_system.display = &display;
   }
 
   /// For each listing line "LINE k", the row it was first shown on and whether the header
@@ -93,16 +79,6 @@ struct RunRig {
     }
     return rows;
   }
-
-  RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard;
-  testing::RecordingSpeaker speaker;
-  testing::FakeClock clock;
-  testing::FixedCommandLine command_line;
-  testing::RecordingExit process;
-  ObservedFileSystem file_system;
-  Console console;
-  FileStore files;
 };
 
 const std::string kTitleRow = std::string(29, ' ') + "Verdanix - Version 1.0";
@@ -243,26 +219,11 @@ class MemoryRefusingFileSystem : public MemoryFileSystem {
 };
 
 TEST(TranslationRun, RunningOutOfMemoryIsReportedAsFailure7) {
-  RecordingDisplay display;
-  testing::ScriptedKeyboard keyboard(true);
-  testing::RecordingSpeaker speaker(true);
-  testing::FakeClock clock;
-  testing::FixedCommandLine command_line("P");
-  testing::RecordingExit process;
-  MemoryRefusingFileSystem file_system;
-  file_system.add_file("P", numbered_program(3));
-  Console console(ConsoleDevices{display, keyboard, speaker, clock, command_line});
-  FileStore files(file_system);
-  int status = -1;
-  try {
-    run_translation(RunServices{console, files, process});
-  } catch (const ExitCalled& exit) {
-    status = exit.status;
-  }
-  EXPECT_EQ(7, status);
-  const std::vector<std::string> screen = display.screen_text();
-  EXPECT_EQ("Error 7", screen.back());
-  EXPECT_EQ(0u, file_system.open_count()) << "every file closed";
+  doubles::RunRig<MemoryRefusingFileSystem> rig("P");
+  rig.file_system.add_file("P", numbered_program(3));
+  EXPECT_EQ(7, rig.run());
+  EXPECT_EQ("Error 7", rig.display.screen_text().back());
+  EXPECT_EQ(0u, rig.file_system.open_count()) << "every file closed";
 }
 
 TEST(TranslationRun, AFailureIsReportedAndEndsTheRun) {
@@ -302,7 +263,7 @@ TEST(CenterText, RoundsHalfBlanksToEven) {
   } cases[] = {{22, 29}, {41, 20}, {29, 26}, {35, 22}, {80, 0}, {0, 40}};
   for (const auto& c : cases) {
     const ByteText centred = center_text(std::string(c.length, 'x'), 80);
-    EXPECT_EQ(std::string(c.blanks, ' ') + std::string(c.length, 'x'), centred.bytes()) << c.length;
+    EXPECT_EQ(std::string(c.blanks, ' ') + std::string(c.length, 'x'), centred.view()) << c.length;
   }
   EXPECT_THROW(center_text(std::string(82, 'x'), 80), Failure);
 }
@@ -330,7 +291,7 @@ TEST(ListingName, EndsAtTheFirstPointOfTheLastComponent) {
       {"my prog.bas", "my prog.axl"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(c.listing, derive_listing_name(c.input).bytes()) << c.input;
+    EXPECT_EQ(c.listing, derive_listing_name(c.input).view()) << c.input;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/command_line.h"
 #include "platform/headless.h"
+#include "platform/process_exit.h"
 
 namespace verdanix {
 

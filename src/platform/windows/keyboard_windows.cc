@@ -32,14 +32,6 @@ bool is_shift_or_lock(WORD virtual_key) {
   }
 }
 
-bool is_surrogate(wchar_t unit) {
-  return unit >= 0xD800 && unit <= 0xDFFF;
-}
-
-bool is_high_surrogate(wchar_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
 }  // namespace
 
 std::optional<Key> key_from_event(const KEY_EVENT_RECORD& event) {

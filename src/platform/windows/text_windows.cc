@@ -37,10 +37,6 @@ const Tables& tables() {
   return built;
 }
 
-bool is_high_surrogate(wchar_t unit) {
-  return unit >= 0xD800 && unit <= 0xDBFF;
-}
-
 // The bytes of the text, "?" for a character without one; `complete` is cleared then.
 std::string to_code_page(std::wstring_view text, bool& complete) {
   std::string bytes;

@@ -10,6 +10,15 @@ namespace verdanix {
 // How bytes of code page 437 meet the UTF-16 text of the Windows API. Pure, so it is tested
 // as tables.
 
+/// True for either half of a UTF-16 surrogate pair.
+inline bool is_surrogate(wchar_t unit) {
+  return unit >= 0xD800 && unit <= 0xDFFF;
+}
+/// True for the first half of a surrogate pair.
+inline bool is_high_surrogate(wchar_t unit) {
+  return unit >= 0xD800 && unit <= 0xDBFF;
+}
+
 /// The UTF-16 unit a screen cell's byte is drawn with: its code page 437 glyph (1 is ☺,
 /// 127 is ⌂); byte 0 draws as a blank.
 wchar_t glyph_unit(std::uint8_t byte);

@@ -3,7 +3,7 @@
 #include "common/failure.h"
 #include "console/console.h"
 #include "files/file_store.h"
-#include "platform/command_line.h"
+#include "platform/process_exit.h"
 
 namespace verdanix {
 
@@ -14,8 +14,9 @@ inline constexpr int kEmptyReply = 0;
 inline constexpr int kNotFound = 1;
 }  // namespace exit_status
 
-/// What every ending needs: files to close, a display to give back, a process to end.
-struct Ending {
+/// What the run works with, which is also what every ending needs: files to close, a
+/// display to give back, a process to end. It owns none of them.
+struct RunServices {
   Console& console;
   FileStore& files;
   ProcessExit& process;
@@ -23,10 +24,10 @@ struct Ending {
 
 /// Closes every open file (refusals ignored), stops the sound, gives the display back and
 /// exits with the status. Every path of the program ends here.
-[[noreturn]] void end_program(const Ending& ending, int status);
+[[noreturn]] void end_program(const RunServices& services, int status);
 
 /// Shows "Error N" (and " at pgm-ctr: P" when the place is known) with no line end, then
 /// ends the program with the failure's number as exit status.
-[[noreturn]] void report_failure(const Ending& ending, const Failure& failure);
+[[noreturn]] void report_failure(const RunServices& services, const Failure& failure);
 
 }  // namespace verdanix

@@ -1,4 +1,4 @@
-#include "files/failure.h"
+#include "files/ending.h"
 
 #include <cstdlib>
 
@@ -10,25 +10,25 @@ constexpr int kFirstNumberWithoutPlace = 241;
 
 }  // namespace
 
-void end_program(const Ending& ending, int status) {
-  ending.files.close_all_quietly();
-  ending.console.give_back();
-  ending.process.exit(status);
+void end_program(const RunServices& services, int status) {
+  services.files.close_all_quietly();
+  services.console.give_back();
+  services.process.exit(status);
   std::abort();  // not reached: the compiler does not see through the virtual exit
 }
 
-void report_failure(const Ending& ending, const Failure& failure) {
-  Console& console = ending.console;
+void report_failure(const RunServices& services, const Failure& failure) {
+  Console& console = services.console;
   console.set_normal_attribute();
   console.end_line();
   console.write_text("Error");
-  console.write_text(number_text(failure.number, 3));
+  console.write_text(number_text(failure.number));
   if (failure.place != place::kNone && failure.number < kFirstNumberWithoutPlace) {
     console.write_text(" at pgm-ctr:");
-    console.write_text(number_text(failure.place, 5));
+    console.write_text(number_text(failure.place));
   }
   // No line end: whatever the system shows next follows on the same row.
-  end_program(ending, failure.number);
+  end_program(services, failure.number);
 }
 
 }  // namespace verdanix
