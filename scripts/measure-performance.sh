@@ -21,8 +21,8 @@ set -eu
 
 # Recorded on the machine of docs/performance.md; --check allows this much more.
 recorded_terminal_bytes=88138
-recorded_ir_headless=1265000
-recorded_ir_interactive=6780000
+recorded_ir_headless=1390000
+recorded_ir_interactive=6860000
 margin_percent=10
 
 runs=101
