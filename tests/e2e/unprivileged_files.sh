@@ -33,6 +33,14 @@ run_as() {
     status=$?
 }
 
+# Other users must be able to reach the program at all: a folder on its path
+# closed to them (as the root of a chroot made by mktemp is) leaves nothing
+# to test.
+if ! as_user "$USER_ID" "$VERDANIX" --version >/dev/null 2>&1; then
+  echo "skipped: user $USER_ID cannot run $VERDANIX here (a folder on its path is closed to others)"
+  exit 77
+fi
+
 GOTO_IMAGE='\x01\x08\x0a\x00\xab\x31\x30\x00\x00\x00'
 GOTO_LISTING=' 10  GOTO 10\r\n'
 
