@@ -35,8 +35,9 @@ run_as() {
 
 # Other users must be able to reach the program at all: a folder on its path
 # closed to them (as the root of a chroot made by mktemp is) leaves nothing
-# to test.
-if ! as_user "$USER_ID" "$VERDANIX" --version >/dev/null 2>&1; then
+# to test. Asked through timeout, as the runs are: setpriv's own exec may
+# still pass where what it starts would not.
+if ! as_user "$USER_ID" timeout 20 "$VERDANIX" --version >/dev/null 2>&1; then
   echo "skipped: user $USER_ID cannot run $VERDANIX here (a folder on its path is closed to others)"
   exit 77
 fi
