@@ -1,19 +1,12 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "platform/file_system.h"
 
 namespace verdanix::disk {
-
-/// Where the program's results and messages go.
-class OutputStream {
- public:
-  virtual ~OutputStream() = default;
-  virtual void write(std::string_view bytes) = 0;
-};
 
 /// Exit statuses of verdanix-disk.
 namespace disk_status {
@@ -25,8 +18,8 @@ inline constexpr int kCannotRun = 2;
 /// What the program works with; it owns none of them.
 struct DiskProgramServices {
   FileSystem& file_system;
-  OutputStream& out;
-  OutputStream& err;
+  StandardOutput& out;  ///< results
+  StandardOutput& err;  ///< messages
 };
 
 /// The whole of verdanix-disk: `arguments` are the words after the program's name.

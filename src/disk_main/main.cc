@@ -10,12 +10,10 @@
 
 namespace {
 
-class StandardStream final : public verdanix::disk::OutputStream {
+class StandardStream final : public verdanix::StandardOutput {
  public:
   explicit StandardStream(std::FILE* stream) : stream_(stream) {}
-  void write(std::string_view bytes) override {
-    std::fwrite(bytes.data(), 1, bytes.size(), stream_);
-  }
+  void write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
 
  private:
   std::FILE* stream_;

@@ -14,8 +14,9 @@ class CommandLine {
   virtual std::string argument_text() const = 0;
 };
 
-/// The standard output stream, for the usage and version texts only: everything a run
-/// shows goes to the screen.
+/// A standard stream of the process. verdanix writes only its usage and version texts to
+/// standard output (everything a run shows goes to the screen); verdanix-disk writes its
+/// results and messages to standard output and standard error.
 class StandardOutput {
  public:
   virtual ~StandardOutput() = default;

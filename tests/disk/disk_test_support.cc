@@ -15,10 +15,10 @@
 namespace verdanix::doubles {
 namespace {
 
-class StringStream final : public disk::OutputStream {
+class StringStream final : public StandardOutput {
  public:
   explicit StringStream(std::string& text) : text_(text) {}
-  void write(std::string_view bytes) override { text_ += bytes; }
+  void write(std::string_view text) override { text_ += text; }
 
  private:
   std::string& text_;
