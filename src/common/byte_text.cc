@@ -1,5 +1,7 @@
 #include "common/byte_text.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -9,6 +11,46 @@ namespace verdanix {
 namespace {
 
 constexpr int kLongestNumberText = 21;  // a sign and the 20 digits of 2^64
+constexpr int kMostDigits = 20;
+
+// "00" to "99": a number takes one lookup per two digits (a listing writes one per line).
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int value = 0; value < 100; ++value) {
+    pairs[2 * value] = static_cast<char>('0' + value / 10);
+    pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
+  }
+  return pairs;
+}();
+
+// The short numbers a listing writes on every line are told at once.
+int digit_count(unsigned long magnitude) {
+  if (magnitude < 100000) {
+    return magnitude >= 10000  ? 5
+           : magnitude >= 1000 ? 4
+           : magnitude >= 100  ? 3
+           : magnitude >= 10   ? 2
+                               : 1;
+  }
+  int digits = 6;
+  for (unsigned long power = 1000000; digits < kMostDigits && magnitude >= power; power *= 10) {
+    ++digits;
+  }
+  return digits;
+}
+
+// Writes the digits of `magnitude` backwards from `end`, two at a time.
+template <typename Unsigned>
+void write_digits(Unsigned magnitude, char* out, char* end) {
+  char* at = end;
+  for (; magnitude >= 10; magnitude /= 100) {
+    at -= 2;
+    std::memcpy(at, &kDigitPairs[2 * (magnitude % 100)], 2);
+  }
+  if (at != out) {
+    *--at = static_cast<char>('0' + magnitude);
+  }
+}
 
 }  // namespace
 
@@ -110,17 +152,15 @@ std::string number_text(long value) {
 
 char* write_number_text(long value, char* out) {
   *out++ = value < 0 ? '-' : ' ';
-  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : value;
-  char digits[kLongestNumberText];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  while (count > 0) {
-    *out++ = digits[--count];
+  const unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  char* const end = out + digit_count(magnitude);
+  if (magnitude <= 0xFFFFFFFFUL) {  // narrower arithmetic is cheaper, and enough for a line
+    write_digits(static_cast<std::uint32_t>(magnitude), out, end);
+  } else {
+    write_digits(magnitude, out, end);
   }
-  return out;
+  return end;
 }
 
 }  // namespace verdanix

@@ -13,37 +13,7 @@ constexpr unsigned kFirstKeywordCode = 128;
 constexpr int kMissingByte = -1;
 constexpr std::size_t kHeaderSize = 4;  // the link and the line number
 
-// "00" to "99": a line number takes at most three lookups.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int value = 0; value < 100; ++value) {
-    pairs[2 * value] = static_cast<char>('0' + value / 10);
-    pairs[2 * value + 1] = static_cast<char>('0' + value % 10);
-  }
-  return pairs;
-}();
-
 }  // namespace
-
-char* write_line_number(long value, char* out) {
-  *out++ = value < 0 ? '-' : ' ';
-  auto magnitude = static_cast<unsigned>(value < 0 ? -value : value);
-  const int digits = magnitude >= 10000  ? 5
-                     : magnitude >= 1000 ? 4
-                     : magnitude >= 100  ? 3
-                     : magnitude >= 10   ? 2
-                                         : 1;
-  char* end = out + digits;
-  char* at = end;
-  for (; magnitude >= 10; magnitude /= 100) {
-    at -= 2;
-    std::memcpy(at, &kDigitPairs[2 * (magnitude % 100)], 2);
-  }
-  if (at != out) {
-    *--at = static_cast<char>('0' + magnitude);
-  }
-  return end;
-}
 
 LineDecoder::LineDecoder(const KeywordTable& keywords, std::string_view image)
     : image_(image), line_(new char[ByteText::kMaxLength + kPieceRoom]) {
@@ -79,7 +49,7 @@ bool LineDecoder::next_line(ListingLine& line) {
     }
     number = read_word();
   }
-  char* out = write_line_number(number, line_.get());
+  char* out = write_number_text(number, line_.get());
   *out++ = ' ';
   out = decode_statement(out);
   line = ListingLine(line_.get(), static_cast<std::size_t>(out - line_.get()));

@@ -50,8 +50,4 @@ class LineDecoder {
   std::unique_ptr<char[]> line_;
 };
 
-/// Writes the line number's text (a blank or "-", then the digits) at `out` and returns
-/// the end. Takes every value a line number can have, -257 to 65535.
-char* write_line_number(long value, char* out);
-
 }  // namespace verdanix

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "common/failure.h"
@@ -13,11 +14,24 @@ TEST(NumberText, SignPositionThenDigitsWithoutLeadingZeros) {
   const struct {
     long value;
     const char* text;
-  } cases[] = {{0, " 0"},         {10, " 10"}, {100, " 100"},  {32750, " 32750"},
-               {65535, " 65535"}, {-1, "-1"},  {-246, "-246"}, {-257, "-257"}};
+  } cases[] = {{0, " 0"},
+               {10, " 10"},
+               {100, " 100"},
+               {32750, " 32750"},
+               {65535, " 65535"},
+               {-1, "-1"},
+               {-246, "-246"},
+               {-257, "-257"},
+               {1234567, " 1234567"},
+               {-123456789, "-123456789"}};
   for (const auto& c : cases) {
     EXPECT_EQ(c.text, number_text(c.value)) << c.value;
   }
+  // The ends of the type, whatever its width on this platform.
+  EXPECT_EQ(" " + std::to_string(std::numeric_limits<long>::max()),
+            number_text(std::numeric_limits<long>::max()));
+  EXPECT_EQ(std::to_string(std::numeric_limits<long>::min()),
+            number_text(std::numeric_limits<long>::min()));
 }
 
 TEST(ByteText, HoldsAnyByteIncludingZero) {

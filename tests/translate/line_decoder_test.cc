@@ -94,10 +94,19 @@ TEST(LineDecoder, ALineMayReachButNotPassTheLimit) {
   EXPECT_EQ(15, failure_of_decoding(header + std::string(4100, '\xB1')));
 }
 
+// Every number a line can show: 0 to 65535 from a whole header, -256 to -1 when the image
+// ends after the number's low byte, -257 when it ends after the link.
 TEST(LineDecoder, LineNumbersAreWrittenAsNumberText) {
-  char text[8];
   for (long value = -257; value <= 65535; ++value) {
-    ASSERT_EQ(number_text(value), std::string(text, write_line_number(value, text))) << value;
+    std::string image = bytes({1, 8});
+    if (value >= 0) {
+      image += bytes({static_cast<int>(value & 0xFF), static_cast<int>(value >> 8), 0});
+    } else if (value >= -256) {
+      image += bytes({static_cast<int>(value + 256)});
+    }
+    const std::vector<std::string> lines = decode_all(image);
+    ASSERT_EQ(1u, lines.size()) << value;
+    ASSERT_EQ(number_text(value) + " ", lines[0]) << value;
   }
 }
 
