@@ -11,7 +11,6 @@ namespace verdanix {
 namespace {
 
 constexpr int kLongestNumberText = 21;  // a sign and the 20 digits of 2^64
-constexpr int kMostDigits = 20;
 
 // "00" to "99": a number takes one lookup per two digits (a listing writes one per line).
 constexpr std::array<char, 200> kDigitPairs = [] {
@@ -32,8 +31,8 @@ int digit_count(unsigned long magnitude) {
            : magnitude >= 10   ? 2
                                : 1;
   }
-  int digits = 6;
-  for (unsigned long power = 1000000; digits < kMostDigits && magnitude >= power; power *= 10) {
+  int digits = 1;  // counted by dividing: a power of ten could overflow the type
+  for (unsigned long rest = magnitude; rest >= 10; rest /= 10) {
     ++digits;
   }
   return digits;
