@@ -2,7 +2,8 @@
 //   0  the rest is the whole image file (gzip too);
 //   1  the rest is a type A file and a $FC file on well-formed DOS 3.3 and ProDOS disks;
 //   2  the rest overwrites track 17 (VTOC, catalog) of a well-formed DOS 3.3 disk;
-//   3  the rest overwrites the blocks from 2 on (directories, index blocks) of a ProDOS disk.
+//   3  the rest overwrites the blocks from 2 on (directories, index blocks) of a ProDOS disk;
+//   4  the rest overwrites the disk bytes of track 17 of a 13-sector DOS 3.2 nibble image.
 // Every command's reading is done: catalog, each program read and listed, the host names.
 // A fault shows as a crash, a sanitizer report, a time-out or a broken property.
 #include <cstddef>
@@ -29,8 +30,8 @@ void require(bool condition) {
   }
 }
 
-Bytes dos_disk_with(const Bytes& file) {
-  doubles::Dos33Writer writer;
+Bytes dos_disk_with(const Bytes& file, int sectors_per_track = 16) {
+  doubles::Dos33Writer writer(sectors_per_track);
   writer.add({"HELLO", 0x02, false, doubles::with_length_prefix(doubles::program_of_lines(3))});
   writer.add({"FUZZ", 0x02, false, file});
   return writer.image();
@@ -68,7 +69,8 @@ void read_everything(const Bytes& image) {
       require(program.problem.empty() || program.bytes.empty());
       require(program.bytes.size() <= disk::kLongestProgram);
       if (program.problem.empty() && entry.length) {
-        require(entry.length == program.bytes.size() || catalog.file_system == "DOS 3.3");
+        // A DOS file's length is its first sector's word; ProDOS keeps the one it reads.
+        require(entry.length == program.bytes.size() || catalog.file_system != "ProDOS");
       }
       disk::list_program(program.bytes);
     }
@@ -94,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   constexpr std::size_t kTrack17 = 17 * 16 * 256;
   constexpr std::size_t kBlock2 = 2 * 512;
-  switch (data[0] % 4) {
+  constexpr std::size_t kNibbleTrack17 = 17 * 6656;
+  switch (data[0] % 5) {
     case 0:
       read_everything(Bytes(rest));
       break;
@@ -106,8 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       read_everything(overwritten(dos_disk_with("\x02"), kTrack17, rest));
       break;
-    default:
+    case 3:
       read_everything(overwritten(prodos_disk_with("\x01\x08"), kBlock2, rest));
+      break;
+    default:
+      read_everything(
+          overwritten(doubles::nibble_image(dos_disk_with("\x02", 13)), kNibbleTrack17, rest));
       break;
   }
   return 0;

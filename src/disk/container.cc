@@ -10,6 +10,7 @@ namespace verdanix::disk {
 namespace {
 
 constexpr std::uint64_t kFloppyBytes = std::uint64_t{kFloppySectors} * kSectorSize;
+constexpr std::uint64_t kOldFloppyBytes = std::uint64_t{kOldFloppySectors} * kSectorSize;
 constexpr std::size_t kNibbleTrack = 6656;
 constexpr std::size_t kShortNibbleTrack = 6384;
 
@@ -66,6 +67,12 @@ bool open_nibbles(ByteSource& source, std::uint64_t offset, std::uint64_t length
 
 bool open_sectors(ByteSource& source, std::uint64_t offset, std::uint64_t length,
                   std::vector<SectorOrder> orders, OpenedImage& image) {
+  if (length == kOldFloppyBytes) {
+    // A 13-sector disk's sectors are stored in the order of their numbers: one order only.
+    image.store = std::make_unique<WindowStore>(source, offset, length);
+    image.orders = {SectorOrder::dos};
+    return true;
+  }
   if (length == 0 || length % kBlockSize != 0 || length > kLargestImage) {
     return false;
   }
@@ -245,12 +252,14 @@ bool open_unpacked(ByteSource& source, bool prefer_prodos_order, OpenedImage& im
     return true;
   }
   if (open_sectors(source, 0, size, both_orders(prefer_prodos_order), image)) {
-    image.container = size == kFloppyBytes ? "140 KB image" : "block image";
+    image.container = size == kFloppyBytes      ? "140 KB image"
+                      : size == kOldFloppyBytes ? "13-sector image"
+                                                : "block image";
     return true;
   }
   why = std::to_string(size) +
-        " bytes: not a disk image this program reads (140 KB or whole 512-byte blocks up to "
-        "32 MB, 2IMG, nibble, WOZ or gzip)";
+        " bytes: not a disk image this program reads (140 KB, 13-sector 113.75 KB, whole "
+        "512-byte blocks up to 32 MB, 2IMG, nibble, WOZ or gzip)";
   return false;
 }
 

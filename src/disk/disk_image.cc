@@ -36,7 +36,7 @@ std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, bool prefer_prodo
     image->volume_ = std::make_unique<Dos33Volume>(*image->disk_);
     return image;
   }
-  why = image->image_.container + " with no DOS 3.3 or ProDOS file system on it";
+  why = image->image_.container + " with no DOS 3.3, DOS 3.2 or ProDOS file system on it";
   return nullptr;
 }
 

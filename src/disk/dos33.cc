@@ -36,8 +36,13 @@ constexpr int kBinaryType = 0x04;
 
 using SectorSet = std::bitset<kFloppySectors>;
 
-bool on_disk(int track, int sector) {
-  return track >= 0 && track < kTracks && sector >= 0 && sector < kSectorsPerTrack;
+bool on_disk(int track, int sector, int sectors_per_track) {
+  return track >= 0 && track < kTracks && sector >= 0 && sector < sectors_per_track;
+}
+
+// A sector's place in a SectorSet, whichever the disk's sectors a track.
+std::size_t set_index(int track, int sector) {
+  return static_cast<std::size_t>(track * kSectorsPerTrack + sector);
 }
 
 std::string place_text(int track, int sector) {
@@ -65,13 +70,13 @@ std::string entry_name(const std::uint8_t* entry) {
   return name;
 }
 
-bool plausible_entry(const std::uint8_t* entry) {
+bool plausible_entry(const std::uint8_t* entry, int sectors_per_track) {
   const int track = entry[0];
   if (track == kNeverUsed || track == kDeleted) {
     return true;
   }
   const int type = entry[kEntryType] & 0x7F;
-  return on_disk(track, entry[1]) && (type == 0 || (type & (type - 1)) == 0);
+  return on_disk(track, entry[1], sectors_per_track) && (type == 0 || (type & (type - 1)) == 0);
 }
 
 // Walks the catalog chain from the VTOC, calling `visit` with each sector read; stops at
@@ -87,11 +92,11 @@ void walk_catalog(Disk& disk, std::string& problem, Visit visit) {
   int number = sector[kVtocCatalogTrack + 1];
   SectorSet seen;
   while (track != 0) {
-    if (!on_disk(track, number)) {
+    if (!on_disk(track, number, disk.sectors_per_track())) {
       problem = "the catalog chain points off the disk (" + place_text(track, number) + ")";
       return;
     }
-    const std::size_t index = static_cast<std::size_t>(track * kSectorsPerTrack + number);
+    const std::size_t index = set_index(track, number);
     if (seen.test(index)) {
       problem = "the catalog chain loops back to " + place_text(track, number);
       return;
@@ -115,13 +120,14 @@ void walk_catalog(Disk& disk, std::string& problem, Visit visit) {
 
 bool Dos33Volume::recognises(Disk& disk) {
   Sector vtoc{};
-  if (!disk.is_floppy() || disk.read_sector(kVtocTrack, 0, vtoc) != ReadResult::ok) {
+  const int per_track = disk.sectors_per_track();
+  if (per_track == 0 || disk.read_sector(kVtocTrack, 0, vtoc) != ReadResult::ok) {
     return false;
   }
   return vtoc[kVtocPairsPerList] == kPairsPerList && vtoc[kVtocTracks] == kTracks &&
-         vtoc[kVtocSectors] == kSectorsPerTrack && vtoc[kVtocBytesPerSector] == 0x00 &&
+         vtoc[kVtocSectors] == per_track && vtoc[kVtocBytesPerSector] == 0x00 &&
          vtoc[kVtocBytesPerSector + 1] == 0x01 && vtoc[kVtocCatalogTrack] != 0 &&
-         on_disk(vtoc[kVtocCatalogTrack], vtoc[kVtocCatalogTrack + 1]);
+         on_disk(vtoc[kVtocCatalogTrack], vtoc[kVtocCatalogTrack + 1], per_track);
 }
 
 int Dos33Volume::catalog_score(Disk& disk) {
@@ -130,7 +136,8 @@ int Dos33Volume::catalog_score(Disk& disk) {
   walk_catalog(disk, problem, [&](const Sector& sector) {
     bool all_plausible = true;
     for (int i = 0; i < kEntriesPerSector; ++i) {
-      all_plausible = all_plausible && plausible_entry(&sector[kFirstEntry + i * kEntryLength]);
+      all_plausible = all_plausible && plausible_entry(&sector[kFirstEntry + i * kEntryLength],
+                                                       disk.sectors_per_track());
     }
     score += all_plausible ? 2 : 0;
     return all_plausible;
@@ -140,9 +147,11 @@ int Dos33Volume::catalog_score(Disk& disk) {
 
 VolumeCatalog Dos33Volume::read_catalog() {
   VolumeCatalog catalog;
-  catalog.file_system = "DOS 3.3";
+  const int per_track = disk_.sectors_per_track();
+  // 13 sectors a track is DOS 3.1 or 3.2; the catalog itself is laid out as in DOS 3.3.
+  catalog.file_system = per_track == kOldSectorsPerTrack ? "DOS 3.2" : "DOS 3.3";
   catalog.unit = "sectors";
-  catalog.total = kFloppySectors;
+  catalog.total = static_cast<std::uint32_t>(kTracks * per_track);
   Sector vtoc{};
   if (disk_.read_sector(kVtocTrack, 0, vtoc) == ReadResult::ok) {
     catalog.volume = std::to_string(vtoc[kVtocVolume]);
@@ -191,12 +200,13 @@ std::vector<Dos33Volume::TrackSector> Dos33Volume::data_sectors(std::uint32_t fi
   int track = static_cast<int>(first_list >> 8);
   int number = static_cast<int>(first_list & 0xFF);
   Sector list{};
+  const int per_track = disk_.sectors_per_track();
   while (track != 0 || number != 0) {
-    if (!on_disk(track, number)) {
+    if (!on_disk(track, number, per_track)) {
       problem = "its track/sector list points off the disk (" + place_text(track, number) + ")";
       return data;
     }
-    const std::size_t index = static_cast<std::size_t>(track * kSectorsPerTrack + number);
+    const std::size_t index = set_index(track, number);
     if (seen.test(index)) {
       problem = "its chain of track/sector lists loops back to " + place_text(track, number);
       return data;
@@ -214,7 +224,7 @@ std::vector<Dos33Volume::TrackSector> Dos33Volume::data_sectors(std::uint32_t fi
       if (data_track == 0 && data_sector == 0) {
         return data;  // the end of the file
       }
-      if (!on_disk(data_track, data_sector) || data.size() >= kFloppySectors) {
+      if (!on_disk(data_track, data_sector, per_track) || data.size() >= kFloppySectors) {
         problem = "its track/sector list names a sector off the disk (" +
                   place_text(data_track, data_sector) + ")";
         return data;

@@ -8,13 +8,13 @@
 
 namespace verdanix::disk {
 
-/// A DOS 3.3 disk: the VTOC at track 17 sector 0, the catalog chain it starts, and each
-/// file's chain of track/sector lists.
+/// A DOS 3.3 disk, or a 13-sector DOS 3.2 one laid out the same way: the VTOC at track 17
+/// sector 0, the catalog chain it starts, and each file's chain of track/sector lists.
 class Dos33Volume final : public AppleVolume {
  public:
   explicit Dos33Volume(Disk& disk) : disk_(disk) {}
 
-  /// True when track 17 sector 0 holds a VTOC of a 35-track, 16-sector disk.
+  /// True when track 17 sector 0 holds a VTOC of a 35-track disk of the disk's sectors a track.
   static bool recognises(Disk& disk);
   /// How many catalog sectors and entries look right in this disk's sector order.
   static int catalog_score(Disk& disk);

@@ -8,8 +8,9 @@
 
 namespace verdanix::disk {
 
-/// Finds the 6-and-2 sectors of one track in its disk bytes (each with its high bit set,
-/// as the drive delivers them) and stores those whose address field names this track.
+/// Finds the sectors of one track in its disk bytes (each with its high bit set, as the
+/// drive delivers them), 16-sector ones (6-and-2) and 13-sector ones (5-and-3), and stores
+/// those whose address field names this track.
 /// The bytes are read as a ring: a sector may run on from the end to the start.
 void decode_track(std::string_view nibbles, int track, DecodedStore& sectors);
 

@@ -61,29 +61,47 @@ DecodedStore::DecodedStore()
     : bytes_(kFloppySectors * kSectorSize, 0),
       results_(kFloppySectors, ReadResult::missing_sector) {}
 
+std::uint32_t DecodedStore::sector_count() const {
+  return thirteen_sectors() ? kOldFloppySectors : kFloppySectors;
+}
+
 ReadResult DecodedStore::read(std::uint32_t index, std::uint32_t count, std::uint8_t* out) {
-  if (index >= kFloppySectors || count > kFloppySectors - index) {
+  if (index >= sector_count() || count > sector_count() - index) {
     return ReadResult::outside;
   }
-  for (std::uint32_t i = index; i < index + count; ++i) {
-    if (results_[i] != ReadResult::ok) {
-      return results_[i];
+  const std::uint32_t per_track = thirteen_sectors() ? kOldSectorsPerTrack : kSectorsPerTrack;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::uint32_t stored = index + i;
+    const std::size_t slot = stored / per_track * kSectorsPerTrack + stored % per_track;
+    if (results_[slot] != ReadResult::ok) {
+      return results_[slot];
     }
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(slot * kSectorSize), kSectorSize,
+                out + i * kSectorSize);
   }
-  std::copy_n(bytes_.begin() + index * kSectorSize, count * kSectorSize, out);
   return ReadResult::ok;
 }
 
-void DecodedStore::store(int track, int sector, const Sector& bytes, bool checksum_good) {
-  if (track < 0 || track >= kTracks || sector < 0 || sector >= kSectorsPerTrack) {
+void DecodedStore::store(int track, int sector, const Sector& bytes, bool checksum_good,
+                         int sectors_per_track) {
+  if (track < 0 || track >= kTracks || sector < 0 || sector >= sectors_per_track) {
     return;
   }
+  ++(sectors_per_track == kOldSectorsPerTrack ? old_fields_ : new_fields_);
   const std::size_t index = static_cast<std::size_t>(track * kSectorsPerTrack + sector);
   if (results_[index] == ReadResult::ok) {
     return;
   }
   results_[index] = checksum_good ? ReadResult::ok : ReadResult::bad_checksum;
-  std::copy(bytes.begin(), bytes.end(), bytes_.begin() + index * kSectorSize);
+  std::copy(bytes.begin(), bytes.end(),
+            bytes_.begin() + static_cast<std::ptrdiff_t>(index * kSectorSize));
+}
+
+int Disk::sectors_per_track() const {
+  if (is_floppy()) {
+    return kSectorsPerTrack;
+  }
+  return store_.sector_count() == kOldFloppySectors ? kOldSectorsPerTrack : 0;
 }
 
 std::uint32_t Disk::stored_index(int track, int physical_sector) const {
@@ -97,14 +115,21 @@ std::uint32_t Disk::stored_index(int track, int physical_sector) const {
 }
 
 ReadResult Disk::read_sector(int track, int sector, Sector& out) {
-  if (!is_floppy() || track < 0 || track >= kTracks || sector < 0 || sector >= kSectorsPerTrack) {
+  const int per_track = sectors_per_track();
+  if (track < 0 || track >= kTracks || sector < 0 || sector >= per_track) {
     return ReadResult::outside;
+  }
+  if (per_track == kOldSectorsPerTrack) {
+    // The sector numbers on a 13-sector disk are the ones DOS uses: no interleave to undo.
+    const auto index = static_cast<std::uint32_t>(track * kOldSectorsPerTrack + sector);
+    return store_.read(index, 1, out.data());
   }
   return store_.read(stored_index(track, kDosToPhysical[sector]), 1, out.data());
 }
 
 ReadResult Disk::read_block(std::uint32_t block, Block& out) {
-  if (block >= block_count()) {
+  // ProDOS never used 13-sector disks.
+  if (block >= block_count() || sectors_per_track() == kOldSectorsPerTrack) {
     return ReadResult::outside;
   }
   if (!is_floppy()) {

@@ -16,6 +16,9 @@ inline constexpr int kSectorsPerTrack = 16;
 inline constexpr std::size_t kSectorSize = 256;
 inline constexpr std::size_t kBlockSize = 512;
 inline constexpr std::uint32_t kFloppySectors = kTracks * kSectorsPerTrack;
+/// DOS 3.1 and 3.2 wrote 13 sectors a track (5-and-3 encoding), numbered in track order.
+inline constexpr int kOldSectorsPerTrack = 13;
+inline constexpr std::uint32_t kOldFloppySectors = kTracks * kOldSectorsPerTrack;
 
 /// The outcome of reading one sector or block.
 enum class ReadResult { ok, outside, missing_sector, bad_checksum, read_error };
@@ -58,17 +61,25 @@ class WindowStore final : public SectorStore {
 };
 
 /// The sectors decoded from a disk's tracks, in physical order, each with its outcome.
+/// A disk whose tracks hold more 13-sector fields than 16-sector ones is a 13-sector disk.
 class DecodedStore final : public SectorStore {
  public:
   DecodedStore();
-  std::uint32_t sector_count() const override { return kFloppySectors; }
+  std::uint32_t sector_count() const override;
   ReadResult read(std::uint32_t index, std::uint32_t count, std::uint8_t* out) override;
-  /// Records a sector found on the disk; the first good copy of a sector is kept.
-  void store(int track, int sector, const Sector& bytes, bool checksum_good);
+  /// Records a sector found on a track of `sectors_per_track` sectors (16 or 13); the first
+  /// good copy of a sector is kept.
+  void store(int track, int sector, const Sector& bytes, bool checksum_good,
+             int sectors_per_track = kSectorsPerTrack);
 
  private:
+  bool thirteen_sectors() const { return old_fields_ > new_fields_; }
+
+  // Room for 16 sectors a track whatever the disk; a 13-sector disk leaves the last 3 empty.
   std::vector<std::uint8_t> bytes_;
   std::vector<ReadResult> results_;
+  std::uint32_t new_fields_ = 0;
+  std::uint32_t old_fields_ = 0;
 };
 
 /// A disk read by DOS 3.3 sector or ProDOS block, whatever the stored order.
@@ -78,9 +89,11 @@ class Disk {
 
   /// A 16-sector 5.25-inch disk: 35 tracks of 16 sectors.
   bool is_floppy() const { return store_.sector_count() == kFloppySectors; }
+  /// 16 or 13 on a 5.25-inch disk, 0 on a larger volume.
+  int sectors_per_track() const;
   SectorOrder order() const { return order_; }
   std::uint32_t block_count() const { return store_.sector_count() / 2; }
-  /// A sector by DOS 3.3 track and sector number; floppies only.
+  /// A sector by DOS track and sector number; 5.25-inch disks only.
   ReadResult read_sector(int track, int sector, Sector& out);
   ReadResult read_block(std::uint32_t block, Block& out);
 

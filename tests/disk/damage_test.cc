@@ -19,8 +19,8 @@ Bytes small_program(int number) {
 
 // Files F1, F2 ... of one small program each: F1 has its list at track 18 sector 0 and its
 // data at sector 1, F2 at sectors 2 and 3, and so on.
-Dos33Writer dos_with_files(int count) {
-  Dos33Writer writer;
+Dos33Writer dos_with_files(int count, int sectors_per_track = 16) {
+  Dos33Writer writer(sectors_per_track);
   for (int number = 1; number <= count; ++number) {
     writer.add(
         {"F" + std::to_string(number), 0x02, false, with_length_prefix(small_program(number))});
@@ -37,13 +37,16 @@ std::vector<std::string> file_names(std::initializer_list<int> numbers) {
   return names;
 }
 
-// A different valid disk byte in the data field of physical sector `physical` of the track.
-Bytes with_bad_data_byte(Bytes nibbles, int track, int physical) {
+// Another valid disk byte (6-and-2, or 5-and-3 on a 13-sector disk) in the data field of
+// the track's sector written `physical`th.
+Bytes with_bad_data_byte(Bytes nibbles, int track, int physical, bool five_and_three = false) {
   std::size_t at = static_cast<std::size_t>(track) * 6656;
   for (int field = 0; field <= physical; ++field) {
     at = nibbles.find("\xD5\xAA\xAD", at) + 3;
   }
-  nibbles[at + 10] = nibbles[at + 10] == '\x96' ? '\x97' : '\x96';
+  const char first = five_and_three ? '\xAB' : '\x96';
+  const char second = five_and_three ? '\xAD' : '\x97';
+  nibbles[at + 10] = nibbles[at + 10] == first ? second : first;
   return nibbles;
 }
 
@@ -126,6 +129,11 @@ Bytes bad_nibble_checksum() {
   return with_bad_data_byte(nibble_image(dos_with_files(3).image()), 18, 9);
 }
 
+Bytes bad_old_nibble_checksum() {
+  // F2's data is sector 3 of track 18, the last a 13-sector track holds.
+  return with_bad_data_byte(nibble_image(dos_with_files(3, 13).image()), 18, 12, true);
+}
+
 Bytes woz_track_cut_short() {
   Dos33Writer writer = dos_with_files(1);
   writer.add({"F2", 0x02, false, with_length_prefix(program_of_lines(600, "LONG"))});
@@ -172,6 +180,9 @@ const DamageCase kDamage[] = {
     {"bad nibble checksum", bad_nibble_checksum, 1,
      "F2: its data sector at track 18, sector 3 has a bad checksum; not read\n",
      file_names({1, 3})},
+    {"bad 13-sector nibble checksum", bad_old_nibble_checksum, 1,
+     "F2: its data sector at track 18, sector 3 has a bad checksum; not read\n",
+     file_names({1, 3})},
     {"WOZ track cut short", woz_track_cut_short, 1, "F2: its data sector at track 19, sector ",
      file_names({1})},
     {"0-byte image", [] { return Bytes(); }, 2, ": empty file (0 bytes), not a disk image\n", {}},
@@ -183,7 +194,7 @@ const DamageCase kDamage[] = {
     {"no file system",
      [] { return Bytes(kFloppyBytes, '\0'); },
      2,
-     ": 140 KB image with no DOS 3.3 or ProDOS file system on it\n",
+     ": 140 KB image with no DOS 3.3, DOS 3.2 or ProDOS file system on it\n",
      {}},
     {"gzip cut short",
      [] { return gzip_stored(dos_with_files(3).image()).substr(0, 70000); },

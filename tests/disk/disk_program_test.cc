@@ -25,6 +25,7 @@ struct Format {
 
 std::vector<Format> formats() {
   const Bytes dos = dos_volume();
+  const Bytes dos32 = dos32_volume();
   const Bytes prodos = prodos_volume(280);
   std::vector<Format> list = {
       {"DOS 3.3 in DOS order", "dos.dsk", dos, "DOS 3.3", dos_programs()},
@@ -37,6 +38,10 @@ std::vector<Format> formats() {
        dos_programs()},
       {"DOS 3.3 WOZ 1", "dos1.woz", woz_image(dos, 1), "DOS 3.3", dos_programs()},
       {"DOS 3.3 WOZ 2", "dos2.woz", woz_image(dos, 2), "DOS 3.3", dos_programs()},
+      {"DOS 3.2 13-sector", "old.d13", dos32, "DOS 3.2", dos_programs()},
+      {"DOS 3.2 nibbles", "old.nib", nibble_image(dos32), "DOS 3.2", dos_programs()},
+      {"DOS 3.2 WOZ 1", "old1.woz", woz_image(dos32, 1), "DOS 3.2", dos_programs()},
+      {"DOS 3.2 WOZ 2", "old2.woz", woz_image(dos32, 2), "DOS 3.2", dos_programs()},
       {"ProDOS in ProDOS order", "pro.po", prodos, "ProDOS", prodos_programs()},
       {"ProDOS in DOS order", "pro.dsk", prodos_to_dos_order(prodos), "ProDOS", prodos_programs()},
       {"ProDOS in 2IMG", "pro.2mg", two_img(prodos, 1), "ProDOS", prodos_programs()},

@@ -23,6 +23,13 @@ constexpr std::array<std::uint8_t, 64> kDiskBytes = {
     0xD6, 0xD7, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xE5, 0xE6, 0xE7, 0xE9, 0xEA, 0xEB, 0xEC,
     0xED, 0xEE, 0xEF, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE, 0xFF};
 
+// The 5-and-3 disk bytes of DOS 3.2, and the order its format writes a track's sectors in.
+constexpr std::array<std::uint8_t, 32> kOldDiskBytes = {
+    0xAB, 0xAD, 0xAE, 0xAF, 0xB5, 0xB6, 0xB7, 0xBA, 0xBB, 0xBD, 0xBE, 0xBF, 0xD6, 0xD7, 0xDA, 0xDB,
+    0xDD, 0xDE, 0xDF, 0xEA, 0xEB, 0xED, 0xEE, 0xEF, 0xF5, 0xF6, 0xF7, 0xFA, 0xFB, 0xFD, 0xFE, 0xFF};
+constexpr std::array<int, 13> kOldTrackOrder = {0, 10, 7, 4, 1, 11, 8, 5, 2, 12, 9, 6, 3};
+constexpr int kOldSectors = 13;
+
 constexpr std::uint8_t kVolume = 254;
 
 std::uint8_t* at(Bytes& bytes, std::size_t offset) {
@@ -73,6 +80,20 @@ void four_and_four(Bytes& out, int value) {
   out.push_back(static_cast<char>((value & 0x55) | 0xAA));
 }
 
+// A data field's values as disk bytes: each the exclusive or with the value before, then
+// the last value as the checksum.
+template <typename Values, std::size_t Count>
+Bytes chained(const Values& values, const std::array<std::uint8_t, Count>& disk_bytes) {
+  Bytes out;
+  std::uint8_t previous = 0;
+  for (std::uint8_t value : values) {
+    out.push_back(static_cast<char>(disk_bytes[value ^ previous]));
+    previous = value;
+  }
+  out.push_back(static_cast<char>(disk_bytes[previous]));
+  return out;
+}
+
 // The 343 disk bytes of a sector's data field: 86 bytes of paired low bits, 256 of high
 // six bits, each the exclusive or with the one before, then the last value.
 Bytes six_and_two(const std::uint8_t* data) {
@@ -88,14 +109,7 @@ Bytes six_and_two(const std::uint8_t* data) {
   for (int i = 0; i < 256; ++i) {
     values[86 + i] = static_cast<std::uint8_t>(data[i] >> 2);
   }
-  Bytes out;
-  std::uint8_t previous = 0;
-  for (std::uint8_t value : values) {
-    out.push_back(static_cast<char>(kDiskBytes[value ^ previous]));
-    previous = value;
-  }
-  out.push_back(static_cast<char>(kDiskBytes[previous]));
-  return out;
+  return chained(values, kDiskBytes);
 }
 
 // One track's fields in order with the number of sync bytes before each piece.
@@ -104,16 +118,37 @@ struct TrackPiece {
   Bytes bytes;
 };
 
+Bytes address_field(char mark, int track, int sector) {
+  Bytes address = "\xD5\xAA";
+  address += mark;
+  four_and_four(address, kVolume);
+  four_and_four(address, track);
+  four_and_four(address, sector);
+  four_and_four(address, kVolume ^ track ^ sector);
+  return address + "\xDE\xAA\xEB";
+}
+
+std::vector<TrackPiece> old_track_pieces(const Bytes& image, int track) {
+  std::vector<TrackPiece> pieces;
+  for (int sector : kOldTrackOrder) {
+    Bytes data = "\xD5\xAA\xAD";
+    data += five_and_three(reinterpret_cast<const std::uint8_t*>(image.data()) +
+                           (track * kOldSectors + sector) * kSector);
+    data += "\xDE\xAA\xEB";
+    pieces.push_back({sector == 0 ? 40 : 14, address_field('\xB5', track, sector)});
+    pieces.push_back({6, data});
+  }
+  return pieces;
+}
+
 std::vector<TrackPiece> track_pieces(const Bytes& dos_order, int track) {
+  if (dos_order.size() == kOldFloppyBytes) {
+    return old_track_pieces(dos_order, track);
+  }
   std::vector<TrackPiece> pieces;
   for (int physical = 0; physical < kSectors; ++physical) {
     const int dos_sector = index_of(kDosPhysical, physical);
-    Bytes address = "\xD5\xAA\x96";
-    four_and_four(address, kVolume);
-    four_and_four(address, track);
-    four_and_four(address, physical);
-    four_and_four(address, kVolume ^ track ^ physical);
-    address += "\xDE\xAA\xEB";
+    const Bytes address = address_field('\x96', track, physical);
     Bytes data = "\xD5\xAA\xAD";
     data += six_and_two(reinterpret_cast<const std::uint8_t*>(dos_order.data()) +
                         (track * kSectors + dos_sector) * kSector);
@@ -158,7 +193,7 @@ Bytes chunk(const std::string& name, const Bytes& data) {
   return out + data;
 }
 
-Bytes woz_info(int version) {
+Bytes woz_info(int version, bool thirteen_sectors) {
   Bytes info(60, '\0');
   info[0] = static_cast<char>(version);
   info[1] = 1;  // a 5.25-inch disk
@@ -168,9 +203,9 @@ Bytes woz_info(int version) {
   Bytes padded = creator + std::string(32 - creator.size(), ' ');
   std::copy(padded.begin(), padded.end(), info.begin() + 5);
   if (version >= 2) {
-    info[37] = 1;   // sides
-    info[38] = 1;   // boot sector format: 16 sectors
-    info[39] = 32;  // bit timing
+    info[37] = 1;                         // sides
+    info[38] = thirteen_sectors ? 2 : 1;  // boot sector format: 13 or 16 sectors
+    info[39] = 32;                        // bit timing
   }
   return info;
 }
@@ -196,6 +231,32 @@ std::uint32_t crc32(const Bytes& data) {
 
 }  // namespace
 
+Bytes five_and_three(const std::uint8_t* data) {
+  // Five bytes at a time, the last group first: each byte's top five bits in one of five
+  // buffers of 51; the low three bits of the first three bytes whole in three buffers of
+  // threes, those of the other two spread a bit into each; the 256th byte on its own.
+  std::array<std::uint8_t, 256> top{};
+  std::array<std::uint8_t, 154> threes{};
+  for (int group = 0; group < 51; ++group) {
+    const int i = 50 - group;
+    const std::uint8_t* bytes = data + group * 5;
+    for (int k = 0; k < 5; ++k) {
+      top[static_cast<std::size_t>(k * 51 + i)] = static_cast<std::uint8_t>(bytes[k] >> 3);
+    }
+    for (int k = 0; k < 3; ++k) {
+      const int shift = 2 - k;
+      threes[static_cast<std::size_t>(k * 51 + i)] = static_cast<std::uint8_t>(
+          ((bytes[k] & 7) << 2) | (((bytes[3] >> shift) & 1) << 1) | ((bytes[4] >> shift) & 1));
+    }
+  }
+  top[255] = static_cast<std::uint8_t>(data[255] >> 3);
+  threes[153] = static_cast<std::uint8_t>(data[255] & 7);
+  // On the disk the threes go from the last to the first, then the tops in order.
+  std::vector<std::uint8_t> values(threes.rbegin(), threes.rend());
+  values.insert(values.end(), top.begin(), top.end());
+  return chained(values, kOldDiskBytes);
+}
+
 Bytes with_length_prefix(const Bytes& program) {
   Bytes file(2, '\0');
   put_word(file, 0, static_cast<std::uint32_t>(program.size()), 2);
@@ -218,26 +279,32 @@ Bytes program_of_lines(int lines, const std::string& text) {
   return program + Bytes(2, '\0');
 }
 
-Dos33Writer::Dos33Writer() : image_(kFloppyBytes, '\0') {
+Dos33Writer::Dos33Writer(int sectors_per_track)
+    : sectors_per_track_(sectors_per_track),
+      image_(static_cast<std::size_t>(kTracks * sectors_per_track) * kSector, '\0') {
+  const int last_sector = sectors_per_track - 1;
   std::uint8_t* vtoc = sector(17, 0);
   vtoc[1] = 17;
-  vtoc[2] = 15;
-  vtoc[3] = 3;
+  vtoc[2] = static_cast<std::uint8_t>(last_sector);
+  vtoc[3] = sectors_per_track == kOldSectors ? 2 : 3;
   vtoc[6] = kVolume;
   vtoc[0x27] = 122;
   vtoc[0x30] = 18;
   vtoc[0x31] = 1;
   vtoc[0x34] = kTracks;
-  vtoc[0x35] = kSectors;
+  vtoc[0x35] = static_cast<std::uint8_t>(sectors_per_track);
   vtoc[0x36] = 0x00;
   vtoc[0x37] = 0x01;
   for (int track = 1; track < kTracks; ++track) {
     if (track != 17) {
-      vtoc[0x38 + track * 4] = 0xFF;
-      vtoc[0x39 + track * 4] = 0xFF;
+      // A free sector's bit is set: sector 15 (12) in the top bit of the first byte on.
+      const unsigned free = (1U << sectors_per_track) - 1U;
+      const unsigned bits = free << (16 - sectors_per_track);
+      vtoc[0x38 + track * 4] = static_cast<std::uint8_t>(bits >> 8);
+      vtoc[0x39 + track * 4] = static_cast<std::uint8_t>(bits & 0xFF);
     }
   }
-  for (int number = 15; number >= 1; --number) {
+  for (int number = last_sector; number >= 1; --number) {
     std::uint8_t* catalog = sector(17, number);
     catalog[1] = number > 1 ? 17 : 0;
     catalog[2] = static_cast<std::uint8_t>(number > 1 ? number - 1 : 0);
@@ -245,11 +312,11 @@ Dos33Writer::Dos33Writer() : image_(kFloppyBytes, '\0') {
 }
 
 std::uint8_t* Dos33Writer::sector(int track, int number) {
-  return at(image_, static_cast<std::size_t>(track * kSectors + number) * kSector);
+  return at(image_, static_cast<std::size_t>(track * sectors_per_track_ + number) * kSector);
 }
 
 std::uint8_t* Dos33Writer::catalog_entry(int index) {
-  return sector(17, 15 - index / 7) + 0x0B + (index % 7) * 35;
+  return sector(17, sectors_per_track_ - 1 - index / 7) + 0x0B + (index % 7) * 35;
 }
 
 std::pair<int, int> Dos33Writer::allocate() {
@@ -258,9 +325,9 @@ std::pair<int, int> Dos33Writer::allocate() {
   }
   const std::pair<int, int> place{next_track_, next_sector_};
   std::uint8_t* vtoc = sector(17, 0);
-  const int bit = next_sector_;
+  const int bit = next_sector_ + (16 - sectors_per_track_);
   vtoc[0x38 + next_track_ * 4 + (bit < 8 ? 1 : 0)] &= static_cast<std::uint8_t>(~(1 << (bit % 8)));
-  if (++next_sector_ == kSectors) {
+  if (++next_sector_ == sectors_per_track_) {
     next_sector_ = 0;
     ++next_track_;
   }
@@ -523,7 +590,8 @@ Bytes woz_image(const Bytes& dos_order, int version) {
   }
   Bytes file = version == 1 ? Bytes("WOZ1\xFF\x0A\x0D\x0A", 8) : Bytes("WOZ2\xFF\x0A\x0D\x0A", 8);
   file += Bytes(4, '\0');  // no CRC
-  file += chunk("INFO", woz_info(version)) + chunk("TMAP", woz_map()) + chunk("TRKS", tracks);
+  file += chunk("INFO", woz_info(version, dos_order.size() == kOldFloppyBytes)) +
+          chunk("TMAP", woz_map()) + chunk("TRKS", tracks);
   return file;
 }
 

@@ -11,6 +11,8 @@ namespace verdanix::doubles {
 using Bytes = std::string;
 
 inline constexpr std::size_t kFloppyBytes = 143360;
+/// A DOS 3.2 disk: 35 tracks of 13 sectors.
+inline constexpr std::size_t kOldFloppyBytes = 116480;
 
 /// A program image as a DOS 3.3 type A file stores it: its length in two bytes first.
 Bytes with_length_prefix(const Bytes& program);
@@ -28,10 +30,11 @@ struct DosFile {
 };
 
 /// A DOS 3.3 disk in DOS order: VTOC at track 17 sector 0, the catalog on track 17 from
-/// sector 15 down, files from track 18 on.
+/// sector 15 down, files from track 18 on. With 13 sectors a track, a DOS 3.2 disk (the
+/// catalog from sector 12 down), its sectors stored in the order of their numbers.
 class Dos33Writer {
  public:
-  Dos33Writer();
+  explicit Dos33Writer(int sectors_per_track = 16);
   /// Adds the file; returns the track and sector of its first track/sector list.
   std::pair<int, int> add(const DosFile& file);
   /// The sector's bytes in the image, to damage them.
@@ -42,6 +45,7 @@ class Dos33Writer {
 
  private:
   std::pair<int, int> allocate();
+  int sectors_per_track_;
   Bytes image_;
   int next_track_ = 18;
   int next_sector_ = 0;
@@ -85,12 +89,16 @@ Bytes prodos_to_dos_order(const Bytes& prodos_order);
 /// A 2IMG file around the data: format 0 DOS order, 1 ProDOS order, 2 nibbles.
 Bytes two_img(const Bytes& data, int format);
 
-/// A .nib image (35 tracks of 6,656 disk bytes) of a 140 KB image in DOS order.
+/// A .nib image (35 tracks of 6,656 disk bytes) of a 140 KB image in DOS order, or of a
+/// 13-sector image (kOldFloppyBytes) in 5-and-3 encoding.
 Bytes nibble_image(const Bytes& dos_order);
 /// The disk bytes of one track, as a drive reads them.
 Bytes nibble_track(const Bytes& dos_order, int track);
-/// A WOZ 1 or WOZ 2 image of a 140 KB image in DOS order.
+/// A WOZ 1 or WOZ 2 image of a 140 KB image in DOS order or of a 13-sector image.
 Bytes woz_image(const Bytes& dos_order, int version);
+
+/// The 411 disk bytes of a 13-sector data field holding these 256 bytes.
+Bytes five_and_three(const std::uint8_t* data);
 
 /// A gzip file of the data in stored (uncompressed) deflate blocks, with its CRC-32.
 Bytes gzip_stored(const Bytes& data);

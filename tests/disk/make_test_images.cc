@@ -1,5 +1,5 @@
 // Writes the sample disk images into a folder, in every container and order:
-//   make_test_images DIR           the sample DOS 3.3 and ProDOS volumes
+//   make_test_images DIR           the sample DOS 3.3, DOS 3.2 and ProDOS volumes
 //   make_test_images --many N DIR  a 32 MB ProDOS volume of N small programs (many.po)
 #include <cstdio>
 #include <fstream>
@@ -19,6 +19,7 @@ bool write(const std::string& path, const Bytes& bytes) {
 
 bool write_samples(const std::string& folder) {
   const Bytes dos = dos_volume();
+  const Bytes dos32 = dos32_volume();
   const Bytes prodos = prodos_volume(280);
   const Bytes prodos_dos_order = prodos_to_dos_order(prodos);
   const std::pair<const char*, Bytes> images[] = {
@@ -28,6 +29,9 @@ bool write_samples(const std::string& folder) {
       {"dos.nib", nibble_image(dos)},
       {"dos1.woz", woz_image(dos, 1)},
       {"dos2.woz", woz_image(dos, 2)},
+      {"old.d13", dos32},
+      {"old.nib", nibble_image(dos32)},
+      {"old.woz", woz_image(dos32, 2)},
       {"pro.po", prodos},
       {"pro.dsk", prodos_dos_order},
       {"pro.2mg", two_img(prodos, 1)},

@@ -29,14 +29,26 @@ std::vector<Program> dos_programs() {
           {"CON", "%43ON", program_of_lines(1, "DEVICE")}};
 }
 
-Bytes dos_volume() {
-  Dos33Writer writer;
+namespace {
+
+Bytes dos_volume_of(int sectors_per_track) {
+  Dos33Writer writer(sectors_per_track);
   for (const Program& program : dos_programs()) {
     writer.add({program.apple_name, 0x02, program.apple_name == "LOCKED",
                 with_length_prefix(program.bytes)});
   }
   writer.add({"BINARY", 0x04, false, Bytes("\x00\x08\x03\x00\x60\x60\x60", 7)});
   return writer.image();
+}
+
+}  // namespace
+
+Bytes dos_volume() {
+  return dos_volume_of(16);
+}
+
+Bytes dos32_volume() {
+  return dos_volume_of(13);
 }
 
 std::vector<Program> prodos_programs() {

@@ -24,6 +24,8 @@ Bytes demo_program();
 std::vector<Program> dos_programs();
 /// A DOS 3.3 disk (DOS order) with dos_programs() and a binary file.
 Bytes dos_volume();
+/// A 13-sector DOS 3.2 disk with the same files.
+Bytes dos32_volume();
 
 /// The programs of prodos_volume(): the example, files in a subdirectory and one below it,
 /// a sapling and a tree file, and one longer than verdanix reads.
