@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/posix/terminal_posix.h"
 #include "platform/posix/terminal_restore.h"
 
 namespace verdanix {
@@ -45,7 +46,8 @@ void PosixExit::exit(int status) {
   restore_terminal();
   if (headless_ != nullptr && status != 0) {
     try {
-      write_fully(2, headless_report(*headless_, glyphs_));
+      const GlyphSet glyphs = locale_is_utf8() ? GlyphSet::cp437 : GlyphSet::ascii;
+      write_fully(2, headless_report(*headless_, glyphs));
     } catch (const std::bad_alloc&) {
       // no memory for the line: the status still tells
     }

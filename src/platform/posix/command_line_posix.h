@@ -36,16 +36,13 @@ class PosixStandardOutput final : public StandardOutput {
 /// Headless, a status other than 0 first writes the ending line to standard error.
 class PosixExit final : public ProcessExit {
  public:
-  /// From now on the run is headless, shown on this display with these glyphs.
-  void report_headless(const HeadlessDisplay* display, GlyphSet glyphs) {
-    headless_ = display;
-    glyphs_ = glyphs;
-  }
+  /// From now on the run is headless, shown on this display. The ending line's glyphs
+  /// follow the locale, asked only when the line is written.
+  void report_headless(const HeadlessDisplay* display) { headless_ = display; }
   [[noreturn]] void exit(int status) override;
 
  private:
   const HeadlessDisplay* headless_ = nullptr;
-  GlyphSet glyphs_ = GlyphSet::ascii;
 };
 
 /// Opens every closed standard descriptor (0, 1, 2) on /dev/null, so no file the program

@@ -30,9 +30,7 @@ struct PosixMachine {
     return ScreenParts{terminal.get(), keyboard.get(), terminal.get()};
   }
 
-  void report_headless(const HeadlessDisplay& display) {
-    exit.report_headless(&display, locale_is_utf8() ? GlyphSet::cp437 : GlyphSet::ascii);
-  }
+  void report_headless(const HeadlessDisplay& display) { exit.report_headless(&display); }
 
   std::unique_ptr<PosixTerminal> terminal;
   std::unique_ptr<PosixKeyboard> keyboard;
