@@ -41,39 +41,15 @@ TEST(PosixTerminal, DrawsRingsAndGivesBack) {
     frame.row(1).bytes[0] = 3;
     frame.cursor_column = 2;
     terminal.show(frame);
-    EXPECT_EQ("", pty.output()) << "a frame that awaits no key waits for more";
+    EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u2665\x1b[1;2H", pty.output());
     terminal.start_tone();
     terminal.stop_tone();
-    EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u2665\x1b[1;2H\a", pty.output())
-        << "the frame goes out with the bell, in one write";
-
+    EXPECT_EQ("\a", pty.output());
     terminal.give_back(frame);
     // The cursor stood past column 1: the shell's prompt follows on the next row.
     EXPECT_EQ("\x1b[2;1H\x1b[?25h\x1b[0m", pty.output());
   }
   EXPECT_EQ("", pty.output()) << "nothing more once given back";
-}
-
-// Frames that await no key are gathered into one write, sent once they are due (a pause
-// longer than the gathering time here); a frame that awaits a key goes out at once.
-TEST(PosixTerminal, GathersFramesUntilTheyAreDueOrAKeyIsAwaited) {
-  Pty pty;
-  ASSERT_TRUE(pty.ok());
-  PosixTerminal terminal(dup(pty.terminal()), GlyphSet::ascii);
-  ScreenFrame frame;
-  frame.set(1, 1, Cell{'A'});
-  terminal.show(frame);
-  EXPECT_EQ("", pty.output());
-  frame.set(1, 2, Cell{'B'});
-  terminal.show(frame);
-  // A frame made by hand marks every cell: each redraws its row.
-  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2JA\x1b[1;1HAB\x1b[1;1H", pty.output());
-  frame.set(1, 3, Cell{'C'});
-  terminal.show(frame);
-  frame.cursor_visible = true;
-  frame.cursor_column = 4;
-  terminal.show(frame);
-  EXPECT_EQ("ABC\x1b[1;1HABC\x1b[?25h", pty.output());
 }
 
 TEST(PosixTerminal, ShowsTheCursorWhenNeverGivenBack) {
@@ -82,7 +58,6 @@ TEST(PosixTerminal, ShowsTheCursorWhenNeverGivenBack) {
   {
     PosixTerminal terminal(dup(pty.terminal()), GlyphSet::ascii);
     terminal.show(ScreenFrame{});
-    terminal.flush();
     pty.output();
   }
   EXPECT_EQ("\x1b[?25h", pty.output());
@@ -119,7 +94,6 @@ void child_in_reply(const Pty& pty, bool ignored_at_start, int signal_number,
   }
   auto* keyboard = new PosixKeyboard(terminal->fd());
   terminal->show(ScreenFrame{});
-  terminal->flush();  // on the terminal now, as a frame that awaits a key would be
   if (!keyboard->begin_reply()) {
     _exit(91);
   }
@@ -241,10 +215,8 @@ TEST(PosixTerminal, ResizeDrawsEverythingAgainAtTheNewSize) {
   frame.set(1, 1, Cell{'A'});
   frame.set(1, 70, Cell{'Z'});
   terminal.show(frame);
-  terminal.flush();
   pty.output();
   terminal.show(frame);
-  terminal.flush();
   EXPECT_EQ("", pty.output());
   winsize narrow{};
   narrow.ws_row = 20;
@@ -252,7 +224,6 @@ TEST(PosixTerminal, ResizeDrawsEverythingAgainAtTheNewSize) {
   ioctl(pty.terminal(), TIOCSWINSZ, &narrow);
   raise(SIGWINCH);
   terminal.show(frame);
-  terminal.flush();
   EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2JA\x1b[1;1H", pty.output()) << "Z is past column 60";
   EXPECT_EQ(80, terminal.width());
 }

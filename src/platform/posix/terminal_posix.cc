@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/ioctl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,12 +21,6 @@ TerminalSize size_of(int fd) {
     return {};  // the renderer assumes 80 by 24
   }
   return {size.ws_row, size.ws_col};
-}
-
-std::int64_t monotonic_ns() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }
 
 }  // namespace
@@ -62,7 +55,6 @@ PosixTerminal::PosixTerminal(int fd, GlyphSet glyphs, TerminalSize size)
     : fd_(fd), width_(screen_width_for(size.columns)), renderer_(glyphs, size) {}
 
 PosixTerminal::~PosixTerminal() {
-  flush();
   restore_terminal();  // whatever is still pending: the display was never given back
   close(fd_);
 }
@@ -72,34 +64,18 @@ void PosixTerminal::show(const ScreenFrame& frame) {
   if (frame.cursor_visible) {
     reply_frame_ = frame;  // only a reply's frames: the listing's cost no copy
   }
-  // A frame with the cursor shown waits for a key: the user must see it now.
-  queue(renderer_.render(frame), frame.cursor_visible);
+  send(renderer_.render(frame));
 }
 
 void PosixTerminal::give_back(const ScreenFrame& frame) {
   catch_up();
-  queue(renderer_.give_back(frame), true);
+  send(renderer_.give_back(frame));
 }
 
 void PosixTerminal::redraw_if_asked() {
   if (take_redraw_request()) {
     renderer_.invalidate(size_of(fd_));
-    queue(renderer_.render(reply_frame_), true);
-  }
-}
-
-void PosixTerminal::queue(std::string_view bytes, bool now) {
-  if (waiting_.empty()) {
-    if (now || bytes.empty()) {
-      send(bytes);  // nothing gathered: no copy
-      return;
-    }
-    waiting_since_ns_ = monotonic_ns();
-  }
-  waiting_.append(bytes);
-  if (now || waiting_.size() >= kGatherBytes || monotonic_ns() - waiting_since_ns_ >= kGatherNs) {
-    send(waiting_);
-    waiting_.clear();
+    send(renderer_.render(reply_frame_));
   }
 }
 
@@ -111,7 +87,7 @@ void PosixTerminal::catch_up() {
 }
 
 void PosixTerminal::start_tone() {
-  queue("\a", true);  // the console pauses now: the screen goes out with the bell
+  send("\a");
 }
 
 // One write loop for all output. The backstop is told the cursor is hidden before the

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "platform/clock.h"
@@ -28,14 +26,10 @@ class PosixTerminal final : public Display, public Speaker {
   int fd() const { return fd_; }
 
   int width() const override { return width_; }
-  /// Sends what changed; a terminal that has gone away is not written to again. The bytes
-  /// of frames that do not wait for a key are gathered into fewer writes, each sent at
-  /// most kGatherNs after its first frame or once kGatherBytes are waiting.
+  /// Sends what changed in one write; a terminal that has gone away is not written to again.
   /// After a resume or a resize the whole frame is drawn again, at the terminal's new size.
   void show(const ScreenFrame& frame) override;
   void give_back(const ScreenFrame& frame) override;
-  /// Sends the bytes gathered so far at once.
-  void flush() { queue({}, true); }
   /// Draws the last frame shown with the cursor visible (a reply being typed) again when a
   /// resume or a resize asked for it: the keyboard calls this while it waits for a key.
   void redraw_if_asked();
@@ -45,14 +39,9 @@ class PosixTerminal final : public Display, public Speaker {
   void start_tone() override;
   void stop_tone() override {}
 
-  static constexpr std::size_t kGatherBytes = 8192;
-  static constexpr std::int64_t kGatherNs = 10'000'000;
-
  private:
   PosixTerminal(int fd, GlyphSet glyphs, TerminalSize size);
   void catch_up();
-  /// Adds the bytes to those waiting; sends them all when `now` or when they are due.
-  void queue(std::string_view bytes, bool now);
   void send(std::string_view bytes);
 
   int fd_;
@@ -60,8 +49,6 @@ class PosixTerminal final : public Display, public Speaker {
   TerminalRenderer renderer_;
   ScreenFrame reply_frame_;  ///< the last frame shown while a reply is typed
   bool gone_ = false;        ///< a write failed: the terminal is gone
-  std::string waiting_;      ///< rendered bytes not yet written
-  std::int64_t waiting_since_ns_ = 0;
 };
 
 /// True when the user's locale (LANG, LC_ALL, LC_CTYPE) uses UTF-8. Leaves the process's
