@@ -21,7 +21,7 @@ set -eu
 
 # Recorded on the machine of docs/performance.md; --check allows this much more.
 recorded_terminal_bytes=88138
-recorded_ir_headless=1390000
+recorded_ir_headless=1330000
 recorded_ir_interactive=6860000
 margin_percent=10
 
