@@ -19,8 +19,8 @@ constexpr std::string_view kVersion = VERDANIX_VERSION;
 constexpr std::string_view kListingExtension = ".axl";
 constexpr std::string_view kUsage =
     "Usage: verdanix-disk COMMAND IMAGE [OPTION...] [NAME...]\n"
-    "Reads the Applesoft programs on an Apple II disk image (DOS 3.3 or ProDOS; .dsk .do\n"
-    ".po .hdv .2mg .nib .woz, and gzip of them).\n"
+    "Reads the Applesoft programs on an Apple II disk image (DOS 3.3, DOS 3.2 or ProDOS;\n"
+    ".dsk .do .po .d13 .hdv .2mg .nib .woz, and gzip of them).\n"
     "\n"
     "  catalog IMAGE [--json]           the volume and every file on it\n"
     "  extract IMAGE [-o DIR] [NAME]    each (or each named) program written to DIR\n"
