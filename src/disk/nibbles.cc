@@ -134,13 +134,8 @@ void read_data_field(const Ring& ring, std::size_t search_from, int track, int s
     if (ring.has_prologue(data, kDataMark)) {
       Sector bytes{};
       bool good = false;
-      if (old) {
-        assemble_old_sector(ring, data + 3, bytes, good);
-        sectors.store(track, sector, bytes, good, kOldSectorsPerTrack);
-      } else {
-        assemble_sector(ring, data + 3, bytes, good);
-        sectors.store(track, sector, bytes, good);
-      }
+      (old ? assemble_old_sector : assemble_sector)(ring, data + 3, bytes, good);
+      sectors.store(track, sector, bytes, good, old ? kOldSectorsPerTrack : kSectorsPerTrack);
       return;
     }
   }
