@@ -70,21 +70,46 @@ TerminalRenderer::TerminalRenderer(GlyphSet glyphs, TerminalSize size)
 }
 
 std::string TerminalRenderer::render(const ScreenFrame& frame) {
-  // Room for hiding the cursor first, which is needed only when something is drawn.
   out_length_ = 0;
-  emit(kHideCursor);
-  draw_cells(frame);
+  emit(kHideCursor);  // room for hiding the cursor, needed only when something is drawn
+  const std::size_t placing = draw_cells(frame);
+  const std::size_t placing_length = out_length_ - placing;
+  const bool hold = !frame.cursor_visible && held_length_ + placing_length <= kHeldRoom;
+  std::array<char, kHeldRoom> placing_bytes;
+  if (hold) {
+    std::memcpy(placing_bytes.data(), out_.data() + placing, placing_length);
+    out_length_ = placing;
+  }
+  const std::string_view drawn = finish_visibility(frame.cursor_visible);
+  // What was held goes out in front of anything drawn; a frame that only moves the
+  // hidden cursor sends nothing, its move waits behind the ones held already.
+  std::string sent;
+  if (!hold || !drawn.empty()) {
+    sent.reserve(held_length_ + drawn.size());
+    sent.append(held_back()).append(drawn);
+    held_length_ = 0;
+  }
+  if (hold) {
+    std::memcpy(held_.data() + held_length_, placing_bytes.data(), placing_length);
+    held_length_ += placing_length;
+  }
+  return sent;
+}
+
+// The output made, from the hiding of the cursor when something was drawn and it was shown,
+// ending with the cursor shown or hidden as wanted.
+std::string_view TerminalRenderer::finish_visibility(bool visible) {
   std::size_t start = 0;
   if (out_length_ == kHideCursor.size() || !cursor_shown_) {
     start = kHideCursor.size();
   } else {
     cursor_shown_ = false;
   }
-  if (frame.cursor_visible != cursor_shown_) {
-    emit(frame.cursor_visible ? kShowCursor : kHideCursor);
-    cursor_shown_ = frame.cursor_visible;
+  if (visible != cursor_shown_) {
+    emit(visible ? kShowCursor : kHideCursor);
+    cursor_shown_ = visible;
   }
-  return std::string(out_.data() + start, out_length_ - start);
+  return {out_.data() + start, out_length_ - start};
 }
 
 // As COMMAND.COM starts its prompt on a new row unless the cursor is at a row's start.
@@ -110,6 +135,7 @@ std::string TerminalRenderer::give_back(const ScreenFrame& frame) {
 
 void TerminalRenderer::invalidate() {
   started_ = false;
+  held_length_ = 0;      // the screen is erased before anything is drawn again
   cursor_shown_ = true;  // not known: hidden again before drawing
   at_row_ = 0;
   at_column_ = 0;
@@ -121,11 +147,11 @@ void TerminalRenderer::invalidate(TerminalSize size) {
   invalidate();
 }
 
-// The cursor always stands at the frame's cursor, so whatever follows an abrupt end (the
-// shell's prompt) appears where the program's own output stopped. An item ending in blanks
-// leaves the cursor a few unchanged cells on: sending those again is shorter than a move.
-// Only the cells the frame marks changed are looked at.
-void TerminalRenderer::draw_cells(const ScreenFrame& frame) {
+// The cells that differ, then the bytes that place the cursor at the frame's cursor, which
+// start at the index returned. An item ending in blanks leaves the cursor a few unchanged
+// cells on: sending those again is shorter than a move. Only the cells the frame marks
+// changed are looked at.
+std::size_t TerminalRenderer::draw_cells(const ScreenFrame& frame) {
   const int rows = std::min(kScreenRows, rows_);
   const int columns = std::min(std::clamp(frame.width, 1, kMaxColumns), columns_);
   bool redraw = false;  // the screen was erased: every non-blank cell is drawn
@@ -161,9 +187,11 @@ void TerminalRenderer::draw_cells(const ScreenFrame& frame) {
       }
     });
   }
+  const std::size_t placing = out_length_;
   const int cursor_row = std::clamp(frame.cursor_row, 1, rows);
   const int cursor_column = std::clamp(frame.cursor_column, 1, columns);
   go_to(frame, cursor_row, cursor_column);
+  return placing;
 }
 
 // At most every marked cell changes, and at least the unmarked non-blank cells stay.

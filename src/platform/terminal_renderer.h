@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "platform/display.h"
 #include "platform/glyphs.h"
@@ -31,12 +32,20 @@ int screen_width_for(int terminal_columns);
 /// output does not depend on the terminal's output processing.
 class TerminalRenderer {
  public:
+  /// Room for the cursor's held-back moves; more are sent rather than held.
+  static constexpr std::size_t kHeldRoom = 64;
+
   /// A terminal of the given size (0 rows: 24; 0 columns: 80), in an unknown state.
   TerminalRenderer(GlyphSet glyphs, TerminalSize size);
 
   /// The bytes that make the terminal show the frame. The first call erases the screen;
-  /// the cursor is hidden while drawing and left at the frame's cursor, visible only
-  /// when frame.cursor_visible. Empty when the terminal already shows the frame.
+  /// the cursor is hidden while drawing and placed at the frame's cursor, visible only
+  /// when frame.cursor_visible. Empty when the terminal already shows the frame's cells.
+  ///
+  /// A hidden cursor's place shows nothing, so the bytes that place it (a move, or a few
+  /// unchanged cells sent again) are held back and go in front of the next output: the
+  /// terminal gets the same bytes, and an operation that only moves the cursor, such as a
+  /// line end, costs no write. held_back() gives them to whoever shows the cursor first.
   std::string render(const ScreenFrame& frame);
   /// As render, then normal attributes and the cursor visible where the shell's prompt may
   /// follow without covering a drawn cell: at the frame's cursor when that is in column 1
@@ -50,6 +59,9 @@ class TerminalRenderer {
   void invalidate(TerminalSize size);
   /// True when the terminal's cursor is visible after the output so far.
   bool cursor_shown() const { return cursor_shown_; }
+  /// The bytes held back that place the hidden cursor at the last frame's cursor; empty
+  /// when it stands there or is visible.
+  std::string_view held_back() const { return {held_.data(), held_length_}; }
 
  private:
   using RowCounts = std::array<int, kScreenRows>;
@@ -61,8 +73,12 @@ class TerminalRenderer {
   /// Room for the largest output of one call: every cell a cursor move and a glyph.
   static constexpr std::size_t kOutputRoom = 24 * 1024;
 
-  /// The cells that differ, then the move to the frame's cursor.
-  void draw_cells(const ScreenFrame& frame);
+  /// The cells that differ, then the move to the frame's cursor; returns where the move
+  /// starts in the output.
+  std::size_t draw_cells(const ScreenFrame& frame);
+  /// Ends the output with the cursor shown or hidden; the output without the first
+  /// hiding when nothing was drawn or the cursor was hidden already.
+  std::string_view finish_visibility(bool visible);
   /// True unless the marks alone show that erasing the screen cannot pay.
   bool erasing_may_pay(const ScreenFrame& frame, int rows, int columns) const;
   /// The cells that differ from what is shown, and each row's non-blank cells afterwards.
@@ -89,6 +105,8 @@ class TerminalRenderer {
   bool cursor_shown_ = true;
   std::array<char, kOutputRoom> out_;  ///< the output being made
   std::size_t out_length_ = 0;
+  std::array<char, kHeldRoom> held_;  ///< see held_back()
+  std::size_t held_length_ = 0;
 };
 
 }  // namespace verdanix

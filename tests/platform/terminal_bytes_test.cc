@@ -2,7 +2,8 @@
 // is sent, for programs that wrap, scroll, hold a scroll and page, on wide, narrow and
 // small terminals, and for a reply typed with corrections. The digests were recorded from
 // a renderer that compared every cell of every frame, so a renderer that looks only at
-// what changed must send exactly the same bytes.
+// what changed must send exactly the same bytes. The writes are fewer than that
+// renderer's: a hidden cursor's moves now wait for the next output.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -117,33 +118,33 @@ TEST(TerminalBytes, WholeRunsSendTheRecordedBytes) {
        {25, 80},
        "P.BAS",
        mixed_program(1, 400),
-       {135064, 0xb1d211ee69b4f6b3U, 1192}},
+       {135064, 0xb1d211ee69b4f6b3U, 763}},
       {"80 columns on 80x24",
        80,
        {24, 80},
        "P.BAS",
        mixed_program(2, 300),
-       {90454, 0xc1c283185e0dd3d3U, 888}},
+       {90454, 0xc1c283185e0dd3d3U, 561}},
       {"40 columns on 40x25",
        40,
        {25, 40},
        "P.BAS",
        mixed_program(3, 300),
-       {124814, 0x4d3421c0b685cf40U, 1104}},
+       {124814, 0x4d3421c0b685cf40U, 782}},
       {"80 columns on a 50x12 terminal",
        80,
        {12, 50},
        "P.BAS",
        mixed_program(4, 200),
-       {29450, 0x35614454ce5d18c5U, 615}},
-      {"a typed reply", 80, {25, 80}, "", mixed_program(5, 60), {3567, 0x75c860de3c35c65U, 164}},
+       {29450, 0x35614454ce5d18c5U, 331}},
+      {"a typed reply", 80, {25, 80}, "", mixed_program(5, 60), {3567, 0x75c860de3c35c65U, 159}},
       {"a typed reply, 40 columns",
        40,
        {25, 40},
        "",
        mixed_program(6, 60),
-       {3666, 0xd3fbcdf01294330bU, 164}},
-      {"a missing file", 80, {25, 80}, "NONE", "", {153, 0xac6b345cff6bf018U, 9}},
+       {3666, 0xd3fbcdf01294330bU, 159}},
+      {"a missing file", 80, {25, 80}, "NONE", "", {153, 0xac6b345cff6bf018U, 6}},
   };
   for (const Scenario& scenario : scenarios) {
     EXPECT_EQ(scenario.recorded, run(scenario)) << scenario.what;

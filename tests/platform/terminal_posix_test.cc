@@ -41,13 +41,15 @@ TEST(PosixTerminal, DrawsRingsAndGivesBack) {
     frame.row(1).bytes[0] = 3;
     frame.cursor_column = 2;
     terminal.show(frame);
-    EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u2665\x1b[1;2H", pty.output());
+    // The glyph is three bytes, so the cursor's place is not known: the move to it waits
+    // while the cursor is hidden.
+    EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u2665", pty.output());
     terminal.start_tone();
     terminal.stop_tone();
     EXPECT_EQ("\a", pty.output());
     terminal.give_back(frame);
     // The cursor stood past column 1: the shell's prompt follows on the next row.
-    EXPECT_EQ("\x1b[2;1H\x1b[?25h\x1b[0m", pty.output());
+    EXPECT_EQ("\x1b[1;2H\x1b[2;1H\x1b[?25h\x1b[0m", pty.output());
   }
   EXPECT_EQ("", pty.output()) << "nothing more once given back";
 }
@@ -57,10 +59,12 @@ TEST(PosixTerminal, ShowsTheCursorWhenNeverGivenBack) {
   ASSERT_TRUE(pty.ok());
   {
     PosixTerminal terminal(dup(pty.terminal()), GlyphSet::ascii);
-    terminal.show(ScreenFrame{});
+    ScreenFrame frame;
+    frame.cursor_row = 3;
+    terminal.show(frame);
     pty.output();
   }
-  EXPECT_EQ("\x1b[?25h", pty.output());
+  EXPECT_EQ("\x1b[3;1H\x1b[?25h", pty.output()) << "the held move first, then the cursor";
 }
 
 // What a signal leaves behind, seen from outside: a child takes the terminal, as a run
@@ -224,7 +228,7 @@ TEST(PosixTerminal, ResizeDrawsEverythingAgainAtTheNewSize) {
   ioctl(pty.terminal(), TIOCSWINSZ, &narrow);
   raise(SIGWINCH);
   terminal.show(frame);
-  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2JA\x1b[1;1H", pty.output()) << "Z is past column 60";
+  EXPECT_EQ("\x1b[?25l\x1b[0m\x1b[H\x1b[2JA", pty.output()) << "Z is past column 60";
   EXPECT_EQ(80, terminal.width());
 }
 

@@ -96,6 +96,15 @@ std::string cursor_differences(const EmulatedTerminal& terminal, const ScreenFra
   return out.str();
 }
 
+// The terminal once it is also sent the bytes held back that place a hidden cursor, as
+// the next output or the backstop sends them. A visible cursor holds nothing back.
+EmulatedTerminal placed(const EmulatedTerminal& terminal, const TerminalRenderer& renderer) {
+  EXPECT_TRUE(renderer.held_back().empty() || !renderer.cursor_shown());
+  EmulatedTerminal with_cursor = terminal;
+  with_cursor.feed(renderer.held_back());
+  return with_cursor;
+}
+
 // Bytes as a listing or a typed reply puts them on the screen: mostly letters and blanks,
 // some of every other value.
 std::string some_bytes(Sequence& sequence, int length) {
@@ -177,7 +186,7 @@ TEST(TerminalRenderer, TheTerminalShowsEveryFrameOfRandomSequences) {
         terminal.feed(renderer.render(screen.frame()));
         screen.forget_changes();
         const std::string wrong = differences(terminal, screen.frame(), c.glyphs) +
-                                  cursor_differences(terminal, screen.frame());
+                                  cursor_differences(placed(terminal, renderer), screen.frame());
         ASSERT_TRUE(wrong.empty()) << c.what << ", sequence " << seed << ", step " << step << ":\n"
                                    << wrong;
         ASSERT_EQ(terminal.cursor_visible(), renderer.cursor_shown());
@@ -208,7 +217,7 @@ TEST(TerminalRenderer, AfterInvalidateTheTerminalShowsTheWholeFrameAgain) {
       terminal.feed(renderer.render(screen.frame()));
       screen.forget_changes();
       const std::string wrong = differences(terminal, screen.frame(), GlyphSet::cp437) +
-                                cursor_differences(terminal, screen.frame());
+                                cursor_differences(placed(terminal, renderer), screen.frame());
       ASSERT_TRUE(wrong.empty()) << "sequence " << seed << ", step " << step << ":\n" << wrong;
     }
   }
@@ -278,7 +287,7 @@ TEST(TerminalRenderer, ControlBytesInCellsGoOutAsGlyphs) {
        "1m\x85\x7f",
        "\x1b[?25l\x1b[0m\x1b[H\x1b[2J?[2J?????1m??"},
       {GlyphSet::cp437, "\x1b[2J", "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u2190\x1b[1;2H[2J"},
-      {GlyphSet::cp437, "\x9b", "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u00A2\x1b[1;2H"},
+      {GlyphSet::cp437, "\x9b", "\x1b[?25l\x1b[0m\x1b[H\x1b[2J\u00A2"},
   };
   for (const auto& c : cases) {
     ScreenFrame frame;

@@ -90,13 +90,15 @@ void PosixTerminal::start_tone() {
   send("\a");
 }
 
-// One write loop for all output. The backstop is told the cursor is hidden before the
-// bytes go out, so an ending signal in the middle still shows it again.
+// One write loop for all output. The backstop is told the cursor is hidden, and how to
+// place it, before the bytes go out, so an ending signal in the middle still shows it
+// again where the program left it.
 void PosixTerminal::send(std::string_view bytes) {
-  if (bytes.empty() || gone_) {
+  static_assert(TerminalRenderer::kHeldRoom <= kMaxCursorPlacing);
+  if (gone_) {
     return;
   }
-  note_cursor_hidden(fd_);
+  note_cursor_hidden(fd_, renderer_.held_back());
   while (!bytes.empty()) {
     const ssize_t written = write(fd_, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) {
@@ -108,7 +110,7 @@ void PosixTerminal::send(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  note_cursor_hidden(renderer_.cursor_shown() ? -1 : fd_);
+  note_cursor_hidden(renderer_.cursor_shown() ? -1 : fd_, renderer_.held_back());
 }
 
 }  // namespace verdanix

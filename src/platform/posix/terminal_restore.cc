@@ -30,6 +30,15 @@ alignas(16) char g_signal_stack[64 * 1024];
 
 constexpr char kShowCursor[] = "\x1b[?25h";
 
+// The bytes that place a hidden cursor, in two slots: the program fills the one not
+// published, so a handler never reads one half written.
+struct CursorPlacing {
+  char bytes[kMaxCursorPlacing];
+  std::size_t length;
+};
+CursorPlacing g_placing[2]{};
+std::atomic<int> g_placing_slot{0};
+
 // Signals whose default action ends the process. SIGKILL cannot be caught; SIGXFSZ is
 // ignored instead.
 constexpr int kEndingSignals[] = {
@@ -84,6 +93,8 @@ void put_back_modes() {
 void show_cursor() {
   const int fd = g_cursor_fd.load();
   if (fd >= 0) {
+    const CursorPlacing& placing = g_placing[g_placing_slot.load()];
+    write_all(fd, placing.bytes, placing.length);
     write_all(fd, kShowCursor, sizeof kShowCursor - 1);
   }
 }
@@ -258,7 +269,12 @@ bool hold_modes(HeldModes modes) {
   return tcsetattr(fd, TCSANOW, &wanted) == 0;
 }
 
-void note_cursor_hidden(int fd) {
+void note_cursor_hidden(int fd, std::string_view placing) {
+  const int slot = 1 - g_placing_slot.load();
+  CursorPlacing& free_slot = g_placing[slot];
+  free_slot.length = placing.size() <= kMaxCursorPlacing ? placing.size() : 0;
+  placing.copy(free_slot.bytes, free_slot.length);
+  g_placing_slot.store(slot);
   g_cursor_fd.store(fd);
 }
 

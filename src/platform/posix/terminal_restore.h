@@ -3,6 +3,7 @@
 #include <termios.h>
 
 #include <cstddef>
+#include <string_view>
 
 namespace verdanix {
 
@@ -49,9 +50,14 @@ termios quiet_modes(const termios& cooked);
 /// stripping either; 8-bit bytes.
 termios raw_modes(const termios& cooked);
 
+/// The most bytes note_cursor_hidden keeps to place the cursor.
+constexpr std::size_t kMaxCursorPlacing = 64;
+
 /// Notes that the cursor of the terminal on fd is hidden (fd >= 0) or visible (-1),
-/// so the backstop knows whether to show it again.
-void note_cursor_hidden(int fd);
+/// so the backstop knows whether to show it again, and the bytes not yet sent that place
+/// it where the program left it (at most kMaxCursorPlacing; more are not kept), sent
+/// before it is shown.
+void note_cursor_hidden(int fd, std::string_view placing = {});
 
 /// Puts back whatever is pending: the saved modes, then the cursor shown. Each is put back
 /// first and marked done after, so a signal in between puts it back again (harmless);
