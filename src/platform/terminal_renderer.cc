@@ -33,6 +33,51 @@ bool same_cell(const ScreenRow& one, const ScreenRow& other, int column) {
          one.attributes[column - 1] == other.attributes[column - 1];
 }
 
+// The first column from `column` to `last` whose cell differs, or last + 1.
+int first_difference(const ScreenRow& one, const ScreenRow& other, int column, int last) {
+  for (; column + 7 <= last; column += 8) {
+    std::uint64_t bytes[4];
+    std::memcpy(&bytes[0], one.bytes.data() + column - 1, 8);
+    std::memcpy(&bytes[1], other.bytes.data() + column - 1, 8);
+    std::memcpy(&bytes[2], one.attributes.data() + column - 1, 8);
+    std::memcpy(&bytes[3], other.attributes.data() + column - 1, 8);
+    const std::uint64_t differing = (bytes[0] ^ bytes[1]) | (bytes[2] ^ bytes[3]);
+    if (differing != 0) {
+      const int byte_order_first = std::endian::native == std::endian::little
+                                       ? std::countr_zero(differing)
+                                       : std::countl_zero(differing);
+      return column + byte_order_first / 8;
+    }
+  }
+  while (column <= last && same_cell(one, other, column)) {
+    ++column;
+  }
+  return column;
+}
+
+// Eight cells at a time: a cell is blank when its byte is ' ' and its attribute normal.
+int non_blank_cells(const ScreenRow& row, int first, int last) {
+  constexpr std::uint64_t kLowBits = 0x7F7F7F7F7F7F7F7FULL;
+  constexpr std::uint64_t kBlanks = 0x2020202020202020ULL;
+  constexpr std::uint64_t kNormal = kNormalAttribute * 0x0101010101010101ULL;
+  int count = 0;
+  int column = first;
+  for (; column + 7 <= last; column += 8) {
+    std::uint64_t bytes;
+    std::uint64_t attributes;
+    std::memcpy(&bytes, row.bytes.data() + column - 1, 8);
+    std::memcpy(&attributes, row.attributes.data() + column - 1, 8);
+    const std::uint64_t other = (bytes ^ kBlanks) | (attributes ^ kNormal);
+    // The top bit of each of the eight bytes, set where that byte is not 0.
+    const std::uint64_t not_zero = (((other & kLowBits) + kLowBits) | other) & ~kLowBits;
+    count += static_cast<int>(((not_zero >> 7) * 0x0101010101010101ULL) >> 56);  // their sum
+  }
+  for (; column <= last; ++column) {
+    count += is_blank(row, column) ? 0 : 1;
+  }
+  return count;
+}
+
 // Adds the cells of columns first to last that differ to `changed`, and the change in
 // non-blank cells to `non_blank`.
 void count_span(const ScreenRow& now, const ScreenRow& was, int first, int last, int& changed,
@@ -70,46 +115,42 @@ TerminalRenderer::TerminalRenderer(GlyphSet glyphs, TerminalSize size)
 }
 
 std::string TerminalRenderer::render(const ScreenFrame& frame) {
+  // The bytes held back go first, as they would have gone before (there are some only
+  // while the cursor is hidden); then a shown cursor is hidden, if anything is drawn.
+  const bool was_shown = cursor_shown_;
   out_length_ = 0;
-  emit(kHideCursor);  // room for hiding the cursor, needed only when something is drawn
+  emit(held_back());
+  if (was_shown) {
+    emit(kHideCursor);
+  }
+  const std::size_t drawing = out_length_;
   const std::size_t placing = draw_cells(frame);
-  const std::size_t placing_length = out_length_ - placing;
-  const bool hold = !frame.cursor_visible && held_length_ + placing_length <= kHeldRoom;
-  std::array<char, kHeldRoom> placing_bytes;
-  if (hold) {
-    std::memcpy(placing_bytes.data(), out_.data() + placing, placing_length);
-    out_length_ = placing;
-  }
-  const std::string_view drawn = finish_visibility(frame.cursor_visible);
-  // What was held goes out in front of anything drawn; a frame that only moves the
-  // hidden cursor sends nothing, its move waits behind the ones held already.
-  std::string sent;
-  if (!hold || !drawn.empty()) {
-    sent.reserve(held_length_ + drawn.size());
-    sent.append(held_back()).append(drawn);
-    held_length_ = 0;
-  }
-  if (hold) {
-    std::memcpy(held_.data() + held_length_, placing_bytes.data(), placing_length);
-    held_length_ += placing_length;
-  }
-  return sent;
-}
-
-// The output made, from the hiding of the cursor when something was drawn and it was shown,
-// ending with the cursor shown or hidden as wanted.
-std::string_view TerminalRenderer::finish_visibility(bool visible) {
+  const bool drawn = placing > drawing;
+  hold_placing(frame.cursor_visible ? out_length_ : drawn || was_shown ? placing : 0);
   std::size_t start = 0;
-  if (out_length_ == kHideCursor.size() || !cursor_shown_) {
-    start = kHideCursor.size();
+  if (was_shown && frame.cursor_visible && out_length_ == drawing) {
+    start = kHideCursor.size();  // nothing sent: the cursor can stay as it is
   } else {
     cursor_shown_ = false;
   }
-  if (visible != cursor_shown_) {
-    emit(visible ? kShowCursor : kHideCursor);
-    cursor_shown_ = visible;
+  if (frame.cursor_visible && !cursor_shown_) {
+    emit(kShowCursor);
+    cursor_shown_ = true;
   }
-  return {out_.data() + start, out_length_ - start};
+  return std::string(out_.data() + start, out_length_ - start);
+}
+
+// A hidden cursor's place shows nothing: the output from `from` on, which only places it,
+// waits to go in front of the next output, unless it would not fit. When nothing was
+// drawn, `from` is 0 and what was held waits on with it.
+void TerminalRenderer::hold_placing(std::size_t from) {
+  held_length_ = 0;
+  const std::size_t length = out_length_ - from;
+  if (length <= kHeldRoom) {
+    std::memcpy(held_.data(), out_.data() + from, length);
+    held_length_ = length;
+    out_length_ = from;
+  }
 }
 
 // As COMMAND.COM starts its prompt on a new row unless the cursor is at a row's start.
@@ -241,23 +282,29 @@ void TerminalRenderer::clear_screen() {
   at_column_ = 1;
 }
 
-// Draws the cells that differ and keeps the row's count of non-blank cells.
+// Draws the cells that differ and keeps the row's count of non-blank cells. Each run of
+// differing cells goes out glyph after glyph while the terminal's cursor is known to follow
+// them; the unchanged cells are skipped eight at a time.
 void TerminalRenderer::draw_row(const ScreenFrame& frame, int row, int first, int last) {
+  if (first > last) {
+    return;
+  }
   const ScreenRow& cells = frame.row(row);
   ScreenRow& was = shown_[row - 1];
-  int non_blank_change = 0;
-  for (int column = first; column <= last; ++column) {
-    if (same_cell(cells, was, column)) {
-      continue;
-    }
-    if (at_row_ != row || at_column_ != column) {
-      go_to(frame, row, column);
-    }
-    put_glyph(row, column, cells.bytes[column - 1]);
-    non_blank_change += (is_blank(cells, column) ? 0 : 1) - (is_blank(was, column) ? 0 : 1);
-    was.bytes[column - 1] = cells.bytes[column - 1];
-    was.attributes[column - 1] = cells.attributes[column - 1];
+  // A row shown blank (just erased, or never written) has nothing to count.
+  const int non_blank_change =
+      non_blank_cells(cells, first, last) -
+      (shown_non_blank_[row - 1] == 0 ? 0 : non_blank_cells(was, first, last));
+  int column = first_difference(cells, was, first, last);
+  while (column <= last) {
+    go_to(frame, row, column);
+    column = put_run(cells, was, row, column, last);
+    column = first_difference(cells, was, column, last);
   }
+  const auto from = static_cast<std::size_t>(first - 1);
+  const auto count = static_cast<std::size_t>(last - first + 1);
+  std::memcpy(was.bytes.data() + from, cells.bytes.data() + from, count);
+  std::memcpy(was.attributes.data() + from, cells.attributes.data() + from, count);
   shown_non_blank_[row - 1] += non_blank_change;
   shown_non_blank_total_ += non_blank_change;
 }
@@ -268,46 +315,55 @@ void TerminalRenderer::go_to(const ScreenFrame& frame, int row, int column) {
   if (at_row_ == row && at_column_ == column) {
     return;
   }
-  if (can_refill(frame, row, column)) {
-    const ScreenRow& cells = frame.row(row);
-    for (int between = at_column_; between < column; ++between) {
-      put_glyph(row, between, cells.bytes[between - 1]);
-    }
-    return;
+  if (!refill(frame.row(row), row, column)) {
+    move_cursor(row, column);
   }
-  move_cursor(row, column);
 }
 
-// The cells between the cursor and the column are unchanged ones of this row (every changed
-// one before the column has been drawn, which moved the cursor past it).
-bool TerminalRenderer::can_refill(const ScreenFrame& frame, int row, int column) const {
+// Sends the cells between the cursor and the column again, when they are few and each a
+// one-byte glyph; they are unchanged ones of this row (every changed one before the column
+// has been drawn, which moved the cursor past it).
+bool TerminalRenderer::refill(const ScreenRow& cells, int row, int column) {
   if (at_row_ != row || at_column_ > column || column - at_column_ > kMaxRefill) {
     return false;
   }
-  const ScreenRow& cells = frame.row(row);
+  char* const start = out_.data() + out_length_;
+  char* out = start;  // nothing counts as sent before every glyph is known to fit
   for (int between = at_column_; between < column; ++between) {
-    if (glyphs_[cells.bytes[between - 1]].length != 1) {
+    const Glyph& glyph = glyphs_[cells.bytes[between - 1]];
+    if (glyph.length != 1) {
       return false;
     }
+    *out++ = glyph.text[0];
   }
+  out_length_ += static_cast<std::size_t>(out - start);
+  at_column_ = column;
   return true;
 }
 
-void TerminalRenderer::put_glyph(int row, int column, std::uint8_t byte) {
-  const Glyph& glyph = glyphs_[byte];
-  // Copied whole: the output has room for a padded glyph past any output.
-  std::memcpy(out_.data() + out_length_, glyph.text.data(), glyph.text.size());
-  out_length_ += glyph.length;
-  // The cursor's next place is known only after a one-byte glyph short of the terminal's
-  // last column: terminals disagree on the width of some glyphs, and in the last column
-  // the cursor waits for a wrap.
-  if (glyph.length == 1 && column < columns_) {
-    at_row_ = row;
-    at_column_ = column + 1;
-  } else {
-    at_row_ = 0;
-    at_column_ = 0;
-  }
+// Sends the glyphs from the column on while the cells differ from what is shown and the
+// terminal's cursor is known to follow them; returns the column after the last one sent.
+// The cursor's next place is known only after a one-byte glyph short of the terminal's
+// last column: terminals disagree on the width of some glyphs, and in the last column the
+// cursor waits for a wrap.
+int TerminalRenderer::put_run(const ScreenRow& cells, const ScreenRow& was, int row, int column,
+                              int last) {
+  char* out = out_.data() + out_length_;
+  const int stop = std::min(last, columns_);
+  bool one_byte = true;
+  do {
+    const Glyph& glyph = glyphs_[cells.bytes[column - 1]];
+    // Copied whole: the output has room for a padded glyph past any output.
+    std::memcpy(out, glyph.text.data(), glyph.text.size());
+    out += glyph.length;
+    one_byte = glyph.length == 1;
+    ++column;
+  } while (one_byte && column <= stop && !same_cell(cells, was, column));
+  const bool known = one_byte && column <= columns_;
+  out_length_ = static_cast<std::size_t>(out - out_.data());
+  at_row_ = known ? row : 0;
+  at_column_ = known ? column : 0;
+  return column;
 }
 
 void TerminalRenderer::move_cursor(int row, int column) {

@@ -76,9 +76,7 @@ class TerminalRenderer {
   /// The cells that differ, then the move to the frame's cursor; returns where the move
   /// starts in the output.
   std::size_t draw_cells(const ScreenFrame& frame);
-  /// Ends the output with the cursor shown or hidden; the output without the first
-  /// hiding when nothing was drawn or the cursor was hidden already.
-  std::string_view finish_visibility(bool visible);
+  void hold_placing(std::size_t from);
   /// True unless the marks alone show that erasing the screen cannot pay.
   bool erasing_may_pay(const ScreenFrame& frame, int rows, int columns) const;
   /// The cells that differ from what is shown, and each row's non-blank cells afterwards.
@@ -87,8 +85,8 @@ class TerminalRenderer {
   void clear_screen();
   void draw_row(const ScreenFrame& frame, int row, int first, int last);
   void go_to(const ScreenFrame& frame, int row, int column);
-  bool can_refill(const ScreenFrame& frame, int row, int column) const;
-  void put_glyph(int row, int column, std::uint8_t byte);
+  bool refill(const ScreenRow& cells, int row, int column);
+  int put_run(const ScreenRow& cells, const ScreenRow& was, int row, int column, int last);
   void move_cursor(int row, int column);
   void emit(std::string_view text);
   void emit_number(int value);

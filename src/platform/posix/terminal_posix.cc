@@ -110,7 +110,9 @@ void PosixTerminal::send(std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
-  note_cursor_hidden(renderer_.cursor_shown() ? -1 : fd_, renderer_.held_back());
+  if (renderer_.cursor_shown()) {
+    note_cursor_hidden(-1);
+  }
 }
 
 }  // namespace verdanix
