@@ -22,7 +22,7 @@ set -eu
 # Recorded on the machine of docs/performance.md; --check allows this much more.
 recorded_terminal_bytes=88138
 recorded_ir_headless=1330000
-recorded_ir_interactive=6860000
+recorded_ir_interactive=6400000
 margin_percent=10
 
 runs=101
@@ -131,13 +131,20 @@ def headless(argv):
     os.waitpid(pid, 0)
     return time.perf_counter() - start
 
-def to_bell(image):
+# The program is spawned straight into a new session on the pseudo-terminal, which its
+# open makes the controlling one; forking this interpreter instead would add milliseconds
+# that are not the program's.
+def to_bell(argv):
+    master, terminal = os.openpty()
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    terminal_name = os.ttyname(terminal)
+    os.close(terminal)
+    environment = dict(os.environ, LC_ALL="C.UTF-8")
     start = time.perf_counter()
-    pid, master = pty.fork()
-    if pid == 0:
-        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-        os.environ["LC_ALL"] = "C.UTF-8"
-        os.execv(program, [program, image])
+    pid = os.posix_spawn(argv[0], argv, environment, setsid=True,
+                         file_actions=[(os.POSIX_SPAWN_OPEN, 0, terminal_name, os.O_RDWR, 0),
+                                       (os.POSIX_SPAWN_DUP2, 0, 1), (os.POSIX_SPAWN_DUP2, 0, 2),
+                                       (os.POSIX_SPAWN_CLOSE, master)])
     bell = None
     while True:
         try:
@@ -159,10 +166,14 @@ for _ in range(runs):
     times["cp_syn"].append(headless([cp, "BENCH.BAS", "COPY.BAS"]))
     times["apl"].append(headless([program, "APPLE.BAS"]))
     times["cp_apl"].append(headless([cp, "APPLE.BAS", "COPY.BAS"]))
-bells = {"syn": [], "apl": []}
+# The floor: a program that rings at once, spawned the same way.
+printf = "/usr/bin/printf" if os.path.exists("/usr/bin/printf") else "/bin/printf"
+bell_commands = {"syn": [program, "BENCH.BAS"], "apl": [program, "APPLE.BAS"],
+                 "floor": [printf, "\\a"]}
+bells = {key: [] for key in bell_commands}
 for _ in range(bell_runs):
-    for image in bells:
-        bells[image].append(to_bell({"syn": "BENCH.BAS", "apl": "APPLE.BAS"}[image]))
+    for key, argv in bell_commands.items():
+        bells[key].append(to_bell(argv))
 for key, values in list(times.items()) + [("bell_" + k, v) for k, v in bells.items()]:
     print(key, "%.3f" % (statistics.median(values) * 1000))
 EOF
@@ -197,7 +208,7 @@ cat <<EOF
 | what | synthetic image | Applesoft image | goal |
 |---|---|---|---|
 | interactive run in an 80x25 pty, user-space instructions | $(mi "$ir_tty_syn") | $(mi "$ir_tty_apl") | ≤ 10 M |
-| interactive, start to the tone's bell (median of $bell_runs) | $(ms "$(wall bell_syn)") ms | $(ms "$(wall bell_apl)") ms | ≤ 15 ms |
+| interactive, start to the tone's bell (median of $bell_runs; a program that only rings: $(ms "$(wall bell_floor)") ms) | $(ms "$(wall bell_syn)") ms | $(ms "$(wall bell_apl)") ms | ≤ 15 ms |
 | headless run, user-space instructions; \`cp\` | $(mi "$ir_syn"); $(mi "$ir_cp_syn") (ratio $(ratio "$ir_syn" "$ir_cp_syn")) | $(mi "$ir_apl"); $(mi "$ir_cp_apl") (ratio $(ratio "$ir_apl" "$ir_cp_apl")) | ≤ \`cp\` |
 | headless wall time; \`cp\` (medians of $runs, alternating) | $(ms "$(wall syn)") ms; $(ms "$(wall cp_syn)") ms (ratio $(ratio "$(wall syn)" "$(wall cp_syn)")) | $(ms "$(wall apl)") ms; $(ms "$(wall cp_apl)") ms (ratio $(ratio "$(wall apl)" "$(wall cp_apl)")) | ≤ 1.2 x |
 | line decoder against \`memcpy\` of its output (time) | $decoder_syn x | $decoder_apl x | ≤ 20 x; ≤ 15 x |
