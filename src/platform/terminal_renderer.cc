@@ -33,23 +33,31 @@ bool same_cell(const ScreenRow& one, const ScreenRow& other, int column) {
          one.attributes[column - 1] == other.attributes[column - 1];
 }
 
-// The first column from `column` to `last` whose cell differs, or last + 1.
-int first_difference(const ScreenRow& one, const ScreenRow& other, int column, int last) {
+// Nonzero for each column whose cells in the two rows differ. Made for the whole row at
+// once, which the compiler turns into a few wide operations.
+CellDifferences differences(const ScreenRow& one, const ScreenRow& other) {
+  CellDifferences differ;
+  for (std::size_t index = 0; index < differ.size(); ++index) {
+    differ[index] = static_cast<std::uint8_t>((one.bytes[index] ^ other.bytes[index]) |
+                                              (one.attributes[index] ^ other.attributes[index]));
+  }
+  return differ;
+}
+
+// The first column from `column` to `last` whose cells differ, or last + 1; eight columns
+// at a time.
+int first_difference(const CellDifferences& differ, int column, int last) {
   for (; column + 7 <= last; column += 8) {
-    std::uint64_t bytes[4];
-    std::memcpy(&bytes[0], one.bytes.data() + column - 1, 8);
-    std::memcpy(&bytes[1], other.bytes.data() + column - 1, 8);
-    std::memcpy(&bytes[2], one.attributes.data() + column - 1, 8);
-    std::memcpy(&bytes[3], other.attributes.data() + column - 1, 8);
-    const std::uint64_t differing = (bytes[0] ^ bytes[1]) | (bytes[2] ^ bytes[3]);
-    if (differing != 0) {
-      const int byte_order_first = std::endian::native == std::endian::little
-                                       ? std::countr_zero(differing)
-                                       : std::countl_zero(differing);
-      return column + byte_order_first / 8;
+    std::uint64_t eight;
+    std::memcpy(&eight, differ.data() + column - 1, 8);
+    if (eight != 0) {
+      const int first_in_memory = std::endian::native == std::endian::little
+                                      ? std::countr_zero(eight)
+                                      : std::countl_zero(eight);
+      return column + first_in_memory / 8;
     }
   }
-  while (column <= last && same_cell(one, other, column)) {
+  while (column <= last && differ[column - 1] == 0) {
     ++column;
   }
   return column;
@@ -114,7 +122,7 @@ TerminalRenderer::TerminalRenderer(GlyphSet glyphs, TerminalSize size)
   }
 }
 
-std::string TerminalRenderer::render(const ScreenFrame& frame) {
+std::string_view TerminalRenderer::render(const ScreenFrame& frame) {
   // The bytes held back go first, as they would have gone before (there are some only
   // while the cursor is hidden); then a shown cursor is hidden, if anything is drawn.
   const bool was_shown = cursor_shown_;
@@ -137,7 +145,7 @@ std::string TerminalRenderer::render(const ScreenFrame& frame) {
     emit(kShowCursor);
     cursor_shown_ = true;
   }
-  return std::string(out_.data() + start, out_length_ - start);
+  return {out_.data() + start, out_length_ - start};
 }
 
 // A hidden cursor's place shows nothing: the output from `from` on, which only places it,
@@ -162,7 +170,7 @@ std::string TerminalRenderer::give_back(const ScreenFrame& frame) {
   last.cursor_visible = true;
   last.cursor_row = std::min(next_row, rows_);
   last.cursor_column = 1;
-  std::string out = render(last);
+  std::string out(render(last));
   if (next_row > rows_) {
     out += kIndex;  // the terminal has no row below the last one drawn: make one
   } else if (next_row > drawn_rows) {
@@ -295,11 +303,12 @@ void TerminalRenderer::draw_row(const ScreenFrame& frame, int row, int first, in
   const int non_blank_change =
       non_blank_cells(cells, first, last) -
       (shown_non_blank_[row - 1] == 0 ? 0 : non_blank_cells(was, first, last));
-  int column = first_difference(cells, was, first, last);
+  const CellDifferences differ = differences(cells, was);
+  int column = first_difference(differ, first, last);
   while (column <= last) {
     go_to(frame, row, column);
-    column = put_run(cells, was, row, column, last);
-    column = first_difference(cells, was, column, last);
+    column = put_run(cells, differ, row, column, last);
+    column = first_difference(differ, column, last);
   }
   const auto from = static_cast<std::size_t>(first - 1);
   const auto count = static_cast<std::size_t>(last - first + 1);
@@ -342,23 +351,44 @@ bool TerminalRenderer::refill(const ScreenRow& cells, int row, int column) {
 }
 
 // Sends the glyphs from the column on while the cells differ from what is shown and the
-// terminal's cursor is known to follow them; returns the column after the last one sent.
-// The cursor's next place is known only after a one-byte glyph short of the terminal's
-// last column: terminals disagree on the width of some glyphs, and in the last column the
+// terminal's cursor is known to follow them, and a few unchanged cells between two
+// changed ones again (as go_to would); returns the column after the last one sent. The
+// cursor's next place is known only after a one-byte glyph short of the terminal's last
+// column: terminals disagree on the width of some glyphs, and in the last column the
 // cursor waits for a wrap.
-int TerminalRenderer::put_run(const ScreenRow& cells, const ScreenRow& was, int row, int column,
-                              int last) {
+int TerminalRenderer::put_run(const ScreenRow& cells, const CellDifferences& differ, int row,
+                              int column, int last) {
   char* out = out_.data() + out_length_;
   const int stop = std::min(last, columns_);
   bool one_byte = true;
-  do {
+  for (;;) {
     const Glyph& glyph = glyphs_[cells.bytes[column - 1]];
     // Copied whole: the output has room for a padded glyph past any output.
     std::memcpy(out, glyph.text.data(), glyph.text.size());
     out += glyph.length;
     one_byte = glyph.length == 1;
     ++column;
-  } while (one_byte && column <= stop && !same_cell(cells, was, column));
+    if (!one_byte || column > stop) {
+      break;
+    }
+    if (differ[column - 1] == 0) {
+      const int next = first_difference(differ, column, last);
+      if (next > last || next - column > kMaxRefill) {
+        break;
+      }
+      char* const refill_start = out;
+      int between = column;
+      while (between < next && glyphs_[cells.bytes[between - 1]].length == 1) {
+        *out++ = glyphs_[cells.bytes[between - 1]].text[0];
+        ++between;
+      }
+      if (between < next) {
+        out = refill_start;  // a wider glyph between: the cursor is moved instead
+        break;
+      }
+      column = next;
+    }
+  }
   const bool known = one_byte && column <= columns_;
   out_length_ = static_cast<std::size_t>(out - out_.data());
   at_row_ = known ? row : 0;
@@ -369,9 +399,9 @@ int TerminalRenderer::put_run(const ScreenRow& cells, const ScreenRow& was, int 
 void TerminalRenderer::move_cursor(int row, int column) {
   emit("\x1b[");
   emit_number(row);
-  emit(";");
+  out_[out_length_++] = ';';
   emit_number(column);
-  emit("H");
+  out_[out_length_++] = 'H';
   at_row_ = row;
   at_column_ = column;
 }
@@ -383,15 +413,15 @@ void TerminalRenderer::emit(std::string_view text) {
 
 // Rows and columns have at most three digits.
 void TerminalRenderer::emit_number(int value) {
-  char digits[3];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0 && count < 3);
-  while (count > 0) {
-    out_[out_length_++] = digits[--count];
+  char* out = out_.data() + out_length_;
+  if (value >= 100) {
+    *out++ = static_cast<char>('0' + value / 100 % 10);
   }
+  if (value >= 10) {
+    *out++ = static_cast<char>('0' + value / 10 % 10);
+  }
+  *out++ = static_cast<char>('0' + value % 10);
+  out_length_ = static_cast<std::size_t>(out - out_.data());
 }
 
 }  // namespace verdanix

@@ -9,6 +9,9 @@
 
 namespace verdanix {
 
+/// Nonzero for each column whose cell differs between two rows.
+using CellDifferences = std::array<std::uint8_t, kMaxColumns>;
+
 /// The terminal's size in character cells; 0 where the terminal does not tell.
 struct TerminalSize {
   int rows = 0;
@@ -38,15 +41,16 @@ class TerminalRenderer {
   /// A terminal of the given size (0 rows: 24; 0 columns: 80), in an unknown state.
   TerminalRenderer(GlyphSet glyphs, TerminalSize size);
 
-  /// The bytes that make the terminal show the frame. The first call erases the screen;
-  /// the cursor is hidden while drawing and placed at the frame's cursor, visible only
-  /// when frame.cursor_visible. Empty when the terminal already shows the frame's cells.
+  /// The bytes that make the terminal show the frame, valid until the next call. The
+  /// first call erases the screen; the cursor is hidden while drawing and placed at the
+  /// frame's cursor, visible only when frame.cursor_visible. Empty when the terminal
+  /// already shows the frame's cells.
   ///
   /// A hidden cursor's place shows nothing, so the bytes that place it (a move, or a few
   /// unchanged cells sent again) are held back and go in front of the next output: the
   /// terminal gets the same bytes, and an operation that only moves the cursor, such as a
   /// line end, costs no write. held_back() gives them to whoever shows the cursor first.
-  std::string render(const ScreenFrame& frame);
+  std::string_view render(const ScreenFrame& frame);
   /// As render, then normal attributes and the cursor visible where the shell's prompt may
   /// follow without covering a drawn cell: at the frame's cursor when that is in column 1
   /// of a row the terminal has, else at the start of the next row, scrolling the terminal
@@ -86,7 +90,7 @@ class TerminalRenderer {
   void draw_row(const ScreenFrame& frame, int row, int first, int last);
   void go_to(const ScreenFrame& frame, int row, int column);
   bool refill(const ScreenRow& cells, int row, int column);
-  int put_run(const ScreenRow& cells, const ScreenRow& was, int row, int column, int last);
+  int put_run(const ScreenRow& cells, const CellDifferences& differ, int row, int column, int last);
   void move_cursor(int row, int column);
   void emit(std::string_view text);
   void emit_number(int value);

@@ -28,7 +28,7 @@ class RenderingDisplay final : public Display {
   int writes = 0;
 
  private:
-  void note(const std::string& bytes) {
+  void note(std::string_view bytes) {
     sent += bytes;
     writes += bytes.empty() ? 0 : 1;
   }

@@ -310,7 +310,7 @@ TEST(TerminalRenderer, NoCellByteBecomesAControlCharacter) {
       shifted.row(1 + byte / 60).bytes[byte % 60] = static_cast<std::uint8_t>(255 - byte);
     }
     for (const ScreenFrame& frame : {every_byte, shifted}) {
-      const std::string sent = renderer.render(frame);
+      const std::string sent(renderer.render(frame));
       terminal.feed(sent);
       const std::string wrong = differences(terminal, frame, glyphs);
       EXPECT_TRUE(wrong.empty()) << wrong;
