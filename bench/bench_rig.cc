@@ -1,6 +1,7 @@
 #include "bench/bench_rig.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "common/failure.h"
 #include "console/console.h"
@@ -98,7 +99,7 @@ class CountingTerminal final : public Display {
   std::size_t characters_besides_listing() const;
 
  private:
-  void send(const std::string& bytes) {
+  void send(std::string_view bytes) {
     ++figures_.operations;
     figures_.terminal_bytes += bytes.size();
     figures_.terminal_writes += bytes.empty() ? 0 : 1;
