@@ -44,7 +44,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVERDANIX_BENCH=ON \
     -DVERDANIX_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target verdanix make_bench_image verdanix_bench -j "$(nproc)" >/dev/null
+cmake --build "$build" --target verdanix make_bench_image verdanix_bench write_floor \
+  -j "$(nproc)" >/dev/null
 program="$build/verdanix"
 
 work=$(mktemp -d)
@@ -118,10 +119,15 @@ echo "== wall times: headless beside cp, and start to bell in a pseudo-terminal"
 # Headless runs through posix_spawn in a new session, so no terminal can be opened; the
 # program and cp alternate, and each is timed from spawn to exit. The bell is timed from
 # the start of a run in a pseudo-terminal to the first BEL byte the terminal is sent.
-python3 - "$program" "$runs" "$bell_runs" >walls.txt <<'EOF'
-import fcntl, os, pty, statistics, struct, sys, termios, time
+# The write floor makes the synthetic run's writes, of the same sizes, and nothing else.
+listing_bytes_syn=$(wc -c <BENCH.axl)
+python3 - "$program" "$runs" "$bell_runs" "$build/bench/write_floor" \
+  "$(figure synthetic terminal_writes)" "$(figure synthetic terminal_bytes)" \
+  "$(figure synthetic listing_lines)" "$listing_bytes_syn" >walls.txt <<'EOF'
+import fcntl, os, statistics, struct, sys, termios, time
 
 program, runs, bell_runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+write_floor = sys.argv[4:9] + ["FLOOR.axl"]
 null = os.open(os.devnull, os.O_RDWR)
 
 def headless(argv):
@@ -169,7 +175,7 @@ for _ in range(runs):
 # The floor: a program that rings at once, spawned the same way.
 printf = "/usr/bin/printf" if os.path.exists("/usr/bin/printf") else "/bin/printf"
 bell_commands = {"syn": [program, "BENCH.BAS"], "apl": [program, "APPLE.BAS"],
-                 "floor": [printf, "\\a"]}
+                 "floor": [printf, "\\a"], "writes": write_floor}
 bells = {key: [] for key in bell_commands}
 for _ in range(bell_runs):
     for key, argv in bell_commands.items():
@@ -208,7 +214,7 @@ cat <<EOF
 | what | synthetic image | Applesoft image | goal |
 |---|---|---|---|
 | interactive run in an 80x25 pty, user-space instructions | $(mi "$ir_tty_syn") | $(mi "$ir_tty_apl") | ≤ 10 M |
-| interactive, start to the tone's bell (median of $bell_runs; a program that only rings: $(ms "$(wall bell_floor)") ms) | $(ms "$(wall bell_syn)") ms | $(ms "$(wall bell_apl)") ms | ≤ 15 ms |
+| interactive, start to the tone's bell (median of $bell_runs; a program that only rings: $(ms "$(wall bell_floor)") ms; one that makes the synthetic run's writes and nothing else: $(ms "$(wall bell_writes)") ms) | $(ms "$(wall bell_syn)") ms | $(ms "$(wall bell_apl)") ms | ≤ 15 ms |
 | headless run, user-space instructions; \`cp\` | $(mi "$ir_syn"); $(mi "$ir_cp_syn") (ratio $(ratio "$ir_syn" "$ir_cp_syn")) | $(mi "$ir_apl"); $(mi "$ir_cp_apl") (ratio $(ratio "$ir_apl" "$ir_cp_apl")) | ≤ \`cp\` |
 | headless wall time; \`cp\` (medians of $runs, alternating) | $(ms "$(wall syn)") ms; $(ms "$(wall cp_syn)") ms (ratio $(ratio "$(wall syn)" "$(wall cp_syn)")) | $(ms "$(wall apl)") ms; $(ms "$(wall cp_apl)") ms (ratio $(ratio "$(wall apl)" "$(wall cp_apl)")) | ≤ 1.2 x |
 | line decoder against \`memcpy\` of its output (time) | $decoder_syn x | $decoder_apl x | ≤ 20 x; ≤ 15 x |
