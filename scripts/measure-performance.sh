@@ -128,6 +128,7 @@ import fcntl, os, statistics, struct, sys, termios, time
 
 program, runs, bell_runs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 write_floor = sys.argv[4:9] + ["FLOOR.axl"]
+headless_floor = [sys.argv[4], "0", "0"] + sys.argv[7:9] + ["FLOOR.axl"]
 null = os.open(os.devnull, os.O_RDWR)
 
 def headless(argv):
@@ -166,10 +167,11 @@ def to_bell(argv):
     return bell
 
 cp = "/bin/cp" if os.path.exists("/bin/cp") else "/usr/bin/cp"
-times = {key: [] for key in ("syn", "cp_syn", "apl", "cp_apl")}
+times = {key: [] for key in ("syn", "cp_syn", "apl", "cp_apl", "floor_syn")}
 for _ in range(runs):
     times["syn"].append(headless([program, "BENCH.BAS"]))
     times["cp_syn"].append(headless([cp, "BENCH.BAS", "COPY.BAS"]))
+    times["floor_syn"].append(headless(headless_floor))
     times["apl"].append(headless([program, "APPLE.BAS"]))
     times["cp_apl"].append(headless([cp, "APPLE.BAS", "COPY.BAS"]))
 # The floor: a program that rings at once, spawned the same way.
@@ -216,7 +218,7 @@ cat <<EOF
 | interactive run in an 80x25 pty, user-space instructions | $(mi "$ir_tty_syn") | $(mi "$ir_tty_apl") | ≤ 10 M |
 | interactive, start to the tone's bell (median of $bell_runs; a program that only rings: $(ms "$(wall bell_floor)") ms; one that makes the synthetic run's writes and nothing else: $(ms "$(wall bell_writes)") ms) | $(ms "$(wall bell_syn)") ms | $(ms "$(wall bell_apl)") ms | ≤ 15 ms |
 | headless run, user-space instructions; \`cp\` | $(mi "$ir_syn"); $(mi "$ir_cp_syn") (ratio $(ratio "$ir_syn" "$ir_cp_syn")) | $(mi "$ir_apl"); $(mi "$ir_cp_apl") (ratio $(ratio "$ir_apl" "$ir_cp_apl")) | ≤ \`cp\` |
-| headless wall time; \`cp\` (medians of $runs, alternating) | $(ms "$(wall syn)") ms; $(ms "$(wall cp_syn)") ms (ratio $(ratio "$(wall syn)" "$(wall cp_syn)")) | $(ms "$(wall apl)") ms; $(ms "$(wall cp_apl)") ms (ratio $(ratio "$(wall apl)" "$(wall cp_apl)")) | ≤ 1.2 x |
+| headless wall time; \`cp\` (medians of $runs, alternating; a program that makes the synthetic run's listing writes and nothing else: $(ms "$(wall floor_syn)") ms, ratio $(ratio "$(wall floor_syn)" "$(wall cp_syn)")) | $(ms "$(wall syn)") ms; $(ms "$(wall cp_syn)") ms (ratio $(ratio "$(wall syn)" "$(wall cp_syn)")) | $(ms "$(wall apl)") ms; $(ms "$(wall cp_apl)") ms (ratio $(ratio "$(wall apl)" "$(wall cp_apl)")) | ≤ 1.2 x |
 | line decoder against \`memcpy\` of its output (time) | $decoder_syn x | $decoder_apl x | ≤ 20 x; ≤ 15 x |
 | terminal bytes per character shown | $(ratio "$tty_bytes" "$chars_syn") ($tty_bytes for $chars_syn) | $(ratio "$(figure applesoft terminal_bytes)" "$(figure applesoft characters_shown)") | ≤ 1.15 |
 | peak resident size, headless | $rss_syn KiB | $rss_apl KiB | < 2 MiB |
