@@ -144,6 +144,35 @@ TEST(SignalBackstop, EverySignalThatEndsTheProcessPutsTheTerminalBackFirst) {
   }
 }
 
+// In the middle of a listing the hidden cursor's last move waits for the next output; an
+// ending signal sends it before it shows the cursor, so the shell's prompt follows where
+// the program left off.
+TEST(SignalBackstop, AnEndingSignalPlacesTheHiddenCursorBeforeShowingIt) {
+  Pty pty;
+  ASSERT_TRUE(pty.ok());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGTERM, SIG_DFL);
+    install_signal_backstop();
+    auto* terminal = new PosixTerminal(dup(pty.terminal()), GlyphSet::ascii);
+    if (!take_terminal(terminal->fd()).taken) {
+      _exit(90);
+    }
+    ScreenFrame frame;
+    frame.set(2, 1, Cell{'A'});
+    frame.cursor_row = 3;  // a line shown on row 2, then ended
+    terminal->show(frame);
+    raise(SIGTERM);
+    _exit(7);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  const std::string output = pty.output();
+  EXPECT_TRUE(output.ends_with("A\x1b[3;1H\x1b[?25h")) << output;
+}
+
 // Deeper and deeper until the stack runs out; the limit only keeps the compiler from
 // calling the recursion endless.
 int overflow_the_stack(long depth) {
