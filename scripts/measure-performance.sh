@@ -22,7 +22,7 @@ set -eu
 # Recorded on the machine of docs/performance.md; --check allows this much more.
 recorded_terminal_bytes=88138
 recorded_ir_headless=1330000
-recorded_ir_interactive=6400000
+recorded_ir_interactive=5500000
 margin_percent=10
 
 runs=101

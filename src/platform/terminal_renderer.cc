@@ -336,18 +336,27 @@ bool TerminalRenderer::refill(const ScreenRow& cells, int row, int column) {
   if (at_row_ != row || at_column_ > column || column - at_column_ > kMaxRefill) {
     return false;
   }
-  char* const start = out_.data() + out_length_;
-  char* out = start;  // nothing counts as sent before every glyph is known to fit
-  for (int between = at_column_; between < column; ++between) {
-    const Glyph& glyph = glyphs_[cells.bytes[between - 1]];
+  char* const end = send_again(cells, at_column_, column, out_.data() + out_length_);
+  if (end == nullptr) {
+    return false;
+  }
+  out_length_ = static_cast<std::size_t>(end - out_.data());
+  at_column_ = column;
+  return true;
+}
+
+// Sends the cells of columns `from` up to `to` again at `out` when each is a one-byte
+// glyph; returns the end of what was sent, or nullptr (nothing counts as sent) when one
+// is wider.
+char* TerminalRenderer::send_again(const ScreenRow& cells, int from, int to, char* out) const {
+  for (int column = from; column < to; ++column) {
+    const Glyph& glyph = glyphs_[cells.bytes[column - 1]];
     if (glyph.length != 1) {
-      return false;
+      return nullptr;
     }
     *out++ = glyph.text[0];
   }
-  out_length_ += static_cast<std::size_t>(out - start);
-  at_column_ = column;
-  return true;
+  return out;
 }
 
 // Sends the glyphs from the column on while the cells differ from what is shown and the
@@ -373,19 +382,13 @@ int TerminalRenderer::put_run(const ScreenRow& cells, const CellDifferences& dif
     }
     if (differ[column - 1] == 0) {
       const int next = first_difference(differ, column, last);
-      if (next > last || next - column > kMaxRefill) {
-        break;
+      char* const sent = next <= last && next - column <= kMaxRefill
+                             ? send_again(cells, column, next, out)
+                             : nullptr;
+      if (sent == nullptr) {
+        break;  // the cursor is moved to the next changed cell instead
       }
-      char* const refill_start = out;
-      int between = column;
-      while (between < next && glyphs_[cells.bytes[between - 1]].length == 1) {
-        *out++ = glyphs_[cells.bytes[between - 1]].text[0];
-        ++between;
-      }
-      if (between < next) {
-        out = refill_start;  // a wider glyph between: the cursor is moved instead
-        break;
-      }
+      out = sent;
       column = next;
     }
   }

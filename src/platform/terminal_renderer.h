@@ -90,6 +90,7 @@ class TerminalRenderer {
   void draw_row(const ScreenFrame& frame, int row, int first, int last);
   void go_to(const ScreenFrame& frame, int row, int column);
   bool refill(const ScreenRow& cells, int row, int column);
+  char* send_again(const ScreenRow& cells, int from, int to, char* out) const;
   int put_run(const ScreenRow& cells, const CellDifferences& differ, int row, int column, int last);
   void move_cursor(int row, int column);
   void emit(std::string_view text);
