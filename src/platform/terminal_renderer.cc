@@ -134,7 +134,10 @@ std::string_view TerminalRenderer::render(const ScreenFrame& frame) {
   const std::size_t drawing = out_length_;
   const std::size_t placing = draw_cells(frame);
   const bool drawn = placing > drawing;
-  hold_placing(frame.cursor_visible ? out_length_ : drawn || was_shown ? placing : 0);
+  held_length_ = 0;  // sent in front of this output, or held again with it below
+  if (!frame.cursor_visible) {
+    hold_placing(drawn || was_shown ? placing : 0);
+  }
   std::size_t start = 0;
   if (was_shown && frame.cursor_visible && out_length_ == drawing) {
     start = kHideCursor.size();  // nothing sent: the cursor can stay as it is
@@ -152,7 +155,6 @@ std::string_view TerminalRenderer::render(const ScreenFrame& frame) {
 // waits to go in front of the next output, unless it would not fit. When nothing was
 // drawn, `from` is 0 and what was held waits on with it.
 void TerminalRenderer::hold_placing(std::size_t from) {
-  held_length_ = 0;
   const std::size_t length = out_length_ - from;
   if (length <= kHeldRoom) {
     std::memcpy(held_.data(), out_.data() + from, length);

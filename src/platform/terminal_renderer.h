@@ -74,7 +74,8 @@ class TerminalRenderer {
     std::array<char, 4> text{};
     std::uint8_t length = 0;
   };
-  /// Room for the largest output of one call: every cell a cursor move and a glyph.
+  /// Room for the largest output of one call: every cell a cursor move and a glyph, with
+  /// the held-back bytes (at most kHeldRoom) in front.
   static constexpr std::size_t kOutputRoom = 24 * 1024;
 
   /// The cells that differ, then the move to the frame's cursor; returns where the move
