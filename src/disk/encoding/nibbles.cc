@@ -1,6 +1,7 @@
 #include "disk/encoding/nibbles.h"
 
 #include <array>
+#include <vector>
 
 namespace verdanix::disk {
 namespace {
@@ -47,13 +48,24 @@ constexpr std::array<int, 256> build_reverse_table(const std::array<std::uint8_t
 constexpr std::array<int, 256> kSixAndTwoValue = build_reverse_table(kSixAndTwo);
 constexpr std::array<int, 256> kFiveAndThreeValue = build_reverse_table(kFiveAndThree);
 
-// The track's bytes twice over, so a field that crosses the seam reads straight.
+// The longest stretch read from one place: an address field, the gap to its data field and
+// a 5-and-3 data field with its checksum.
+constexpr std::size_t kLongestRead =
+    kAddressFieldLength + kDataSearchWindow + 3 + kFiveBitNibbles + 1;
+
+// The track's bytes with its start copied on after its end, so a field that crosses the
+// seam reads straight (and no read takes a division).
 class Ring {
  public:
-  explicit Ring(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t size() const { return bytes_.size(); }
+  explicit Ring(std::string_view bytes) : size_(bytes.size()), bytes_(bytes.begin(), bytes.end()) {
+    bytes_.resize(size_ + kLongestRead);
+    for (std::size_t at = size_; at < bytes_.size(); ++at) {
+      bytes_[at] = bytes_[at - size_];
+    }
+  }
+  std::size_t size() const { return size_; }
   std::uint8_t at(std::size_t position) const {
-    return static_cast<std::uint8_t>(bytes_[position % bytes_.size()]);
+    return static_cast<std::uint8_t>(bytes_[position]);
   }
   bool has_prologue(std::size_t position, std::uint8_t third) const {
     return at(position) == 0xD5 && at(position + 1) == 0xAA && at(position + 2) == third;
@@ -63,7 +75,8 @@ class Ring {
   }
 
  private:
-  std::string_view bytes_;
+  std::size_t size_;
+  std::vector<char> bytes_;
 };
 
 // The `Count` values of a data field from `position` on, each disk byte the exclusive or of
@@ -133,6 +146,11 @@ void read_data_field(const Ring& ring, std::size_t search_from, int track, int s
     }
     if (ring.has_prologue(data, kDataMark)) {
       Sector bytes{};
+      if (sectors.holds_good(track, sector)) {
+        // The second turn round finds every sector again: counted, not decoded twice.
+        sectors.store(track, sector, bytes, true, old ? kOldSectorsPerTrack : kSectorsPerTrack);
+        return;
+      }
       bool good = false;
       (old ? assemble_old_sector : assemble_sector)(ring, data + 3, bytes, good);
       sectors.store(track, sector, bytes, good, old ? kOldSectorsPerTrack : kSectorsPerTrack);
@@ -165,19 +183,73 @@ void decode_track(std::string_view nibbles, int track, DecodedStore& sectors) {
   }
 }
 
+namespace {
+
+// The drive's shift register: a disk byte is complete when its first 1 reaches the top.
+struct ShiftRegister {
+  unsigned value = 0;
+  // The disk byte this bit completes, or 0.
+  std::uint8_t take(unsigned bit) {
+    value = (value << 1) | bit;
+    if ((value & 0x80U) == 0) {
+      return 0;
+    }
+    const auto done = static_cast<std::uint8_t>(value);
+    value = 0;
+    return done;
+  }
+};
+
+// For each register value before a byte of the stream (0 to 127) and each byte: the value
+// after its eight bits and the disk byte they complete (eight bits complete at most one).
+struct ByteStep {
+  std::uint8_t after;
+  std::uint8_t completed;
+};
+
+const std::array<ByteStep, 128 * 256>& byte_steps() {
+  static const auto table = [] {
+    std::array<ByteStep, 128 * 256> steps{};
+    for (unsigned before = 0; before < 128; ++before) {
+      for (unsigned byte = 0; byte < 256; ++byte) {
+        ShiftRegister reg{before};
+        std::uint8_t completed = 0;
+        for (int bit = 7; bit >= 0; --bit) {
+          const std::uint8_t done = reg.take((byte >> bit) & 1U);
+          completed = done != 0 ? done : completed;
+        }
+        steps[before * 256 + byte] = {static_cast<std::uint8_t>(reg.value), completed};
+      }
+    }
+    return steps;
+  }();
+  return table;
+}
+
+}  // namespace
+
 std::vector<std::uint8_t> nibbles_from_bits(std::string_view bits, std::uint32_t bit_count) {
   const std::uint64_t available = std::uint64_t{bits.size()} * 8;
   const std::uint64_t count = bit_count < available ? bit_count : available;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bits.data());
+  const auto& steps = byte_steps();
   std::vector<std::uint8_t> nibbles;
   nibbles.reserve(static_cast<std::size_t>(count / 4 + 1));
-  unsigned shift_register = 0;
-  for (std::uint64_t step = 0; step < count * 2; ++step) {
-    const std::uint64_t bit = step % count;
-    const unsigned value = (static_cast<std::uint8_t>(bits[bit / 8]) >> (7 - bit % 8)) & 1U;
-    shift_register = ((shift_register << 1) | value) & 0xFFU;
-    if ((shift_register & 0x80U) != 0) {
-      nibbles.push_back(static_cast<std::uint8_t>(shift_register));
-      shift_register = 0;
+  ShiftRegister reg;
+  for (int turn = 0; turn < 2; ++turn) {
+    // Whole bytes a step each; the last few bits of a turn one by one.
+    const std::uint64_t whole_bytes = count / 8;
+    for (std::uint64_t at = 0; at < whole_bytes; ++at) {
+      const ByteStep step = steps[reg.value * 256 + data[at]];
+      reg.value = step.after;
+      if (step.completed != 0) {
+        nibbles.push_back(step.completed);
+      }
+    }
+    for (std::uint64_t bit = whole_bytes * 8; bit < count; ++bit) {
+      if (const std::uint8_t done = reg.take((data[bit / 8] >> (7 - bit % 8)) & 1U); done != 0) {
+        nibbles.push_back(done);
+      }
     }
   }
   return nibbles;

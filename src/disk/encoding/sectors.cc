@@ -88,6 +88,13 @@ void DecodedStore::store(int track, int sector, const Sector& bytes, bool checks
             bytes_.begin() + static_cast<std::ptrdiff_t>(index * kSectorSize));
 }
 
+bool DecodedStore::holds_good(int track, int sector) const {
+  if (track < 0 || track >= kTracks || sector < 0 || sector >= kSectorsPerTrack) {
+    return false;
+  }
+  return results_[static_cast<std::size_t>(track * kSectorsPerTrack + sector)] == ReadResult::ok;
+}
+
 int Disk::sectors_per_track() const {
   if (is_floppy()) {
     return kSectorsPerTrack;

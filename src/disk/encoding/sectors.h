@@ -53,6 +53,8 @@ class DecodedStore final : public SectorStore {
   /// good copy of a sector is kept.
   void store(int track, int sector, const Sector& bytes, bool checksum_good,
              int sectors_per_track = kSectorsPerTrack);
+  /// True when a good copy of the sector is kept already.
+  bool holds_good(int track, int sector) const;
 
  private:
   bool thirteen_sectors() const { return old_fields_ > new_fields_; }
