@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "disk/cli/disk_program.h"
+#include "platform/background_work.h"
 #include "platform/host_file_system.h"
 
 namespace {
@@ -44,9 +45,10 @@ int main(int argc, char** argv) {
     const std::unique_ptr<FileSystem> file_system = open_host_file_system();
     StandardStream out(stdout);
     StandardStream err(stderr);
+    const std::unique_ptr<BackgroundWork> background = make_background_work();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
-    status = disk::run_disk_program(
-        arguments, {*file_system, out, err, read_standard_input, standard_output_is_terminal()});
+    status = disk::run_disk_program(arguments, {*file_system, out, err, read_standard_input,
+                                                standard_output_is_terminal(), background.get()});
   } catch (const std::bad_alloc&) {
     std::fputs("verdanix-disk: out of memory\n", stderr);
     return kCannotRun;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/failure.h"
@@ -14,6 +15,10 @@ namespace verdanix {
 /// (76 path not found, 75 access denied, 61 disk full, ...), mapped by the platform.
 using FsStatus = int;
 inline constexpr FsStatus kFsOk = 0;
+/// write_new_file: the name is taken (by a file, a link or a folder).
+inline constexpr FsStatus kFsNameTaken = 58;
+/// write_new_file: this system cannot make a file whole before it has a name.
+inline constexpr FsStatus kFsNotOffered = -1;
 
 /// What a path leads to, symbolic links followed.
 enum class EntryKind { missing, regular, directory, other };
@@ -123,6 +128,15 @@ class FileSystem {
   /// Removes a temporary file that will not be renamed.
   virtual FsStatus remove_temporary(const std::string& /*temporary*/) {
     return failure::kAccessDenied;
+  }
+  /// Writes `bytes` as a new file named `path`, made whole with no name and then named in
+  /// one step, so that nothing (a failure, a signal, a kill) can leave a part of it; the
+  /// name is never taken from anything (kFsNameTaken). `identity` receives the file's.
+  /// kFsNotOffered where the system cannot: the caller writes a temporary file instead.
+  /// Safe to call from several threads at once.
+  virtual FsStatus write_new_file(const std::string& /*path*/, std::string_view /*bytes*/,
+                                  FileIdentity& /*identity*/) {
+    return kFsNotOffered;
   }
 };
 

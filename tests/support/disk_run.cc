@@ -5,6 +5,7 @@
 
 #include "applesoft/listing.h"
 #include "disk/cli/disk_program.h"
+#include "platform/background_work.h"
 #include "platform/host_file_system.h"
 
 namespace verdanix::doubles {
@@ -26,7 +27,10 @@ DiskRun run_disk(const std::vector<std::string>& arguments) {
   StringStream out(run.out);
   StringStream err(run.err);
   const std::unique_ptr<FileSystem> file_system = open_host_file_system();
-  run.status = disk::run_disk_program(arguments, {*file_system, out, err});
+  // The program's own workers, as the real run has them.
+  const std::unique_ptr<BackgroundWork> background = make_background_work();
+  run.status =
+      disk::run_disk_program(arguments, {*file_system, out, err, nullptr, false, background.get()});
   return run;
 }
 

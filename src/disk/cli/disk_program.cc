@@ -11,6 +11,7 @@
 #include "disk/cli/host_names.h"
 #include "disk/cli/image_run.h"
 #include "disk/cli/new_disk.h"
+#include "disk/cli/ordered_writes.h"
 #include "disk/cli/output_folder.h"
 #include "disk/cli/put_command.h"
 #include "disk/cli/tokenise_command.h"
@@ -57,6 +58,63 @@ bool check_directory(const DiskProgramServices& services, const std::string& dir
   return false;
 }
 
+// Every IMAGE walked and each disk in it worked on; files are written in the background,
+// and everything said waits its turn behind them.
+int run_on_images(const DiskProgramServices& plain, const Request& request) {
+  const std::string program(kProgramName);
+  HostFileWriter writer(plain.file_system, FileIdentity{});
+  WorkNow work_now;
+  OrderedWrites writes(plain.background != nullptr ? *plain.background : work_now,
+                       plain.file_system, writer);
+  const DiskProgramServices services{plain.file_system,         writes.in_turn(plain.out),
+                                     writes.in_turn(plain.err), plain.read_input,
+                                     plain.output_is_terminal,  plain.background};
+  int status = disk_status::kDone;
+  std::vector<bool> names_found(request.names.size(), false);
+  RunTally tally;
+  std::size_t disks = 0;
+  CollectionWalk walk(CollectionWalk::Services{
+      services.file_system,
+      [&](DiskInput input) {
+        ++disks;
+        ImageRun run(services, request, std::move(input), names_found, tally, writes);
+        status = std::max(status, run.execute());
+      },
+      [&](const std::string& place, const std::string& why) {
+        services.err.write(program + ": " + shown_host(place) + ": " + shown_host(why) + "\n");
+        ++tally.problems;
+        status = std::max(status, disk_status::kSomeFilesNotDone);
+      },
+      services.read_input});
+  const bool several = request.images.size() > 1;
+  std::set<std::string> folders;
+  for (const std::string& image : request.images) {
+    // Several IMAGEs: each its own folder for its disks' outputs, named for it.
+    std::string folder = several ? unique_folder(folder_below("", last_part(image)), folders) : "";
+    walk.walk(image, several, folder);
+  }
+  writes.finish();
+  if (tally.files_failed > 0) {
+    status = std::max(status, disk_status::kSomeFilesNotDone);
+  }
+  if (tally.json_documents > 0) {
+    services.out.write("\n]}\n");
+  }
+  const bool collection = several || disks != 1 || tally.passed_over > 0;
+  if (collection && request.command != Command::list) {
+    services.err.write(program + ": " + summary(tally, request.command) + "\n");
+  }
+  // Over several images, a name is missing only when no image holds it.
+  for (std::size_t name = 0; request.images.size() > 1 && name < names_found.size(); ++name) {
+    if (!names_found[name]) {
+      services.err.write(program + ": " + shown(request.names[name]) +
+                         ": no such file on any image\n");
+      status = std::max(status, disk_status::kSomeFilesNotDone);
+    }
+  }
+  return status;
+}
+
 }  // namespace
 
 int run_disk_program(const std::vector<std::string>& arguments,
@@ -98,47 +156,7 @@ int run_disk_program(const std::vector<std::string>& arguments,
   if (!check_directory(services, request->directory)) {
     return disk_status::kCannotRun;
   }
-  int status = disk_status::kDone;
-  std::vector<bool> names_found(request->names.size(), false);
-  RunTally tally;
-  HostFileWriter writer(services.file_system, FileIdentity{});
-  std::size_t disks = 0;
-  CollectionWalk walk(CollectionWalk::Services{
-      services.file_system,
-      [&](DiskInput input) {
-        ++disks;
-        ImageRun run(services, *request, std::move(input), names_found, tally, writer);
-        status = std::max(status, run.execute());
-      },
-      [&](const std::string& place, const std::string& why) {
-        services.err.write(program + ": " + shown_host(place) + ": " + shown_host(why) + "\n");
-        ++tally.problems;
-        status = std::max(status, disk_status::kSomeFilesNotDone);
-      },
-      services.read_input});
-  const bool several = request->images.size() > 1;
-  std::set<std::string> folders;
-  for (const std::string& image : request->images) {
-    // Several IMAGEs: each its own folder for its disks' outputs, named for it.
-    std::string folder = several ? unique_folder(folder_below("", last_part(image)), folders) : "";
-    walk.walk(image, several, folder);
-  }
-  if (tally.json_documents > 0) {
-    services.out.write("\n]}\n");
-  }
-  const bool collection = several || disks != 1 || tally.passed_over > 0;
-  if (collection && request->command != Command::list) {
-    services.err.write(program + ": " + summary(tally, request->command) + "\n");
-  }
-  // Over several images, a name is missing only when no image holds it.
-  for (std::size_t name = 0; request->images.size() > 1 && name < names_found.size(); ++name) {
-    if (!names_found[name]) {
-      services.err.write(program + ": " + shown(request->names[name]) +
-                         ": no such file on any image\n");
-      status = std::max(status, disk_status::kSomeFilesNotDone);
-    }
-  }
-  return status;
+  return run_on_images(services, *request);
 }
 
 }  // namespace verdanix::disk

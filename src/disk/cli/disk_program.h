@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/background_work.h"
 #include "platform/command_line.h"
 #include "platform/file_system.h"
 
@@ -25,6 +26,8 @@ struct DiskProgramServices {
   /// Reads standard input whole, or up to one byte past `limit`; false when it cannot.
   std::function<bool(std::size_t limit, std::string& bytes)> read_input = nullptr;
   bool output_is_terminal = false;  ///< standard output is a terminal: no program image to it
+  /// Where output files are made while the run goes on; null: each at once.
+  BackgroundWork* background = nullptr;
 };
 
 /// The whole of verdanix-disk: `arguments` are the words after the program's name.

@@ -153,6 +153,21 @@ std::string HostFileWriter::write_temporary(const std::string& path, std::string
 
 std::string HostFileWriter::write(const std::string& path, OutputKind kind,
                                   std::string_view bytes) {
+  FileIdentity identity;
+  const FsStatus one_step = file_system_.write_new_file(path, bytes, identity);
+  return finish_write(path, kind, bytes, one_step, identity);
+}
+
+std::string HostFileWriter::finish_write(const std::string& path, OutputKind kind,
+                                         std::string_view bytes, FsStatus one_step,
+                                         const FileIdentity& identity) {
+  if (one_step == kFsOk) {
+    written_.insert(identity);
+    return "";
+  }
+  if (one_step != kFsNameTaken && one_step != kFsNotOffered) {
+    return status_text(one_step);
+  }
   bool replacing = false;
   const std::string refusal = refusal_of(path, kind, replacing);
   if (!refusal.empty()) {

@@ -12,9 +12,10 @@ namespace verdanix::disk {
 /// so either kind is told from the other by its bytes; any other file may hold anything.
 enum class OutputKind { program, listing, file };
 
-/// The one place host files are written. Each file is written whole or not at all: its
-/// bytes go to a temporary file beside the name, which then takes the name in one step,
-/// so a failure (a full disk, a signal, a refusal) leaves what the name held as it was.
+/// The one place host files are written. Each file is written whole or not at all: a new
+/// name gets a file made whole before it is named (where the system can), any other name
+/// a temporary file beside it that then takes the name in one step, so a failure (a full
+/// disk, a signal, a refusal) leaves what the name held as it was.
 /// What the name holds is replaced only when it is missing, a link (the link itself, never
 /// what it leads to) or a regular file the user may write that is not the image, not a
 /// file of the other kind and not one this run wrote already.
@@ -28,6 +29,12 @@ class HostFileWriter {
 
   /// Empty when the file was written, else why nothing was.
   std::string write(const std::string& path, OutputKind kind, std::string_view bytes);
+
+  /// What `write` does once the file system's write_new_file(path, bytes) gave
+  /// `one_step` (and, when kFsOk, the file's `identity`): for a name that was taken, or a
+  /// system without it, the file is written the other way.
+  std::string finish_write(const std::string& path, OutputKind kind, std::string_view bytes,
+                           FsStatus one_step, const FileIdentity& identity);
 
  private:
   std::string refusal_of(const std::string& path, OutputKind kind, bool& replacing);

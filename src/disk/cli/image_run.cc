@@ -217,25 +217,31 @@ std::string ImageRun::host_path(const std::string& name) const {
   return folder + (last == '/' || last == '\\' ? "" : "/") + name;
 }
 
-bool ImageRun::write_file(const CatalogEntry& entry, const std::string& path, OutputKind kind,
-                          std::string_view bytes) {
+void ImageRun::write_file(const CatalogEntry& entry, const std::string& path, OutputKind kind,
+                          std::string bytes, std::string told) {
   if (!input_.folder.empty() && !folder_made_) {
     // The disk's own folder under the output folder, made with its first file.
     const std::string folder = path.substr(0, path.find_last_of('/'));
     if (const std::string refusal = make_folders(services_.file_system, folder); !refusal.empty()) {
-      file_failed(entry, refusal);
-      return false;
+      return file_failed(entry, refusal);
     }
     folder_made_ = true;
   }
-  writer_.protect(image_identity_);
-  const std::string refusal = writer_.write(path, kind, bytes);
-  if (!refusal.empty()) {
-    file_failed(entry, "cannot write " + path + ": " + refusal);
-    return false;
-  }
-  ++tally_.written;
-  return true;
+  // Told in turn, perhaps after this disk's run: nothing of the run is taken along.
+  const std::string failed =
+      message_line(image_, shown(entry.name) + ": cannot write " + path + ": ");
+  writes_.write(path, kind, std::move(bytes), image_identity_,
+                [&out = services_.out, &err = services_.err, &tally = tally_, failed,
+                 told = std::move(told)](const std::string& refusal) {
+                  if (refusal.empty()) {
+                    out.write(told);
+                    ++tally.written;
+                    return;
+                  }
+                  err.write(failed.substr(0, failed.size() - 1) + shown_host(refusal) + "\n");
+                  ++tally.problems;
+                  ++tally.files_failed;
+                });
 }
 
 void ImageRun::extract_stored(std::size_t index) {
@@ -246,18 +252,16 @@ void ImageRun::extract_stored(std::size_t index) {
   }
   if (request_.all) {
     const std::string path = host_path(typed_name(host_names_[index], file));
-    if (write_file(entry, path, OutputKind::file, file.bytes)) {
-      services_.out.write(shown(entry.name) + " -> " + shown_host(path) + " (" +
-                          std::to_string(file.bytes.size()) + " bytes)\n");
-    }
+    const std::string told = shown(entry.name) + " -> " + shown_host(path) + " (" +
+                             std::to_string(file.bytes.size()) + " bytes)\n";
+    write_file(entry, path, OutputKind::file, file.bytes, told);
   }
   if (request_.text && is_text(file)) {
     const std::string path = host_path(host_names_[index] + ".txt");
-    const std::string text = plain_text(file.bytes);
-    if (write_file(entry, path, OutputKind::file, text)) {
-      services_.out.write(shown(entry.name) + " -> " + shown_host(path) + " (" +
-                          std::to_string(text.size()) + " bytes of text)\n");
-    }
+    std::string text = plain_text(file.bytes);
+    const std::string told = shown(entry.name) + " -> " + shown_host(path) + " (" +
+                             std::to_string(text.size()) + " bytes of text)\n";
+    write_file(entry, path, OutputKind::file, std::move(text), told);
   }
 }
 
@@ -272,19 +276,18 @@ void ImageRun::process(std::size_t index) {
   if (request_.all || (request_.text && !entry.applesoft)) {
     return extract_stored(index);
   }
-  const ProgramBytes program = volume_of_[index]->read_program(entry);
+  ProgramBytes program = volume_of_[index]->read_program(entry);
   if (!program.problem.empty()) {
     return file_failed(entry, program.problem + "; not read");
   }
   if (request_.command == Command::extract) {
     const std::string path = host_path(host_names_[index]);
-    if (write_file(entry, path, OutputKind::program, program.bytes)) {
-      services_.out.write(shown(entry.name) + " -> " + shown_host(path) + " (" +
-                          std::to_string(program.bytes.size()) + " bytes)\n");
-    }
+    const std::string told = shown(entry.name) + " -> " + shown_host(path) + " (" +
+                             std::to_string(program.bytes.size()) + " bytes)\n";
+    write_file(entry, path, OutputKind::program, std::move(program.bytes), told);
     return;
   }
-  const Listing listing = listing_text(program.bytes);
+  Listing listing = listing_text(program.bytes);
   if (program.bytes.size() > kReadLimit) {
     message(shown(entry.name) + ": " + std::to_string(program.bytes.size()) +
             " bytes, listed whole; verdanix would read only the first " +
@@ -298,10 +301,9 @@ void ImageRun::process(std::size_t index) {
     services_.out.write(request_.line_feeds ? with_line_feeds(listing.text) : listing.text);
   } else {
     const std::string path = host_path(host_names_[index] + std::string(kListingExtension));
-    if (write_file(entry, path, OutputKind::listing, listing.text)) {
-      services_.out.write(shown(entry.name) + " -> " + shown_host(path) + " (" +
-                          std::to_string(listing.lines) + " lines)\n");
-    }
+    const std::string told = shown(entry.name) + " -> " + shown_host(path) + " (" +
+                             std::to_string(listing.lines) + " lines)\n";
+    write_file(entry, path, OutputKind::listing, std::move(listing.text), told);
   }
   if (listing.line_too_long) {
     file_failed(entry, "line " + std::to_string(listing.lines + 1) + " is longer than " +

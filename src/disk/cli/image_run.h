@@ -12,6 +12,7 @@
 #include "disk/cli/collection.h"
 #include "disk/cli/disk_program.h"
 #include "disk/cli/host_files.h"
+#include "disk/cli/ordered_writes.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/byte_source.h"
 
@@ -25,6 +26,7 @@ struct RunTally {
   std::size_t problems = 0;
   std::size_t passed_over = 0;
   std::size_t json_documents = 0;  ///< catalogs written into the list of many disks
+  std::size_t files_failed = 0;    ///< outputs not written, told after their disk's run
 };
 
 /// One disk image (or an archive's own files) read and worked on as the request asks:
@@ -32,23 +34,23 @@ struct RunTally {
 class ImageRun {
  public:
   ImageRun(const DiskProgramServices& services, const Request& request, DiskInput input,
-           std::vector<bool>& names_found, RunTally& tally, HostFileWriter& writer)
+           std::vector<bool>& names_found, RunTally& tally, OrderedWrites& writes)
       : services_(services),
         request_(request),
         input_(std::move(input)),
         image_(input_.place),
         names_found_(names_found),
         tally_(tally),
-        writer_(writer) {}
+        writes_(writes) {}
 
   int execute();
 
  private:
   // Whatever the text holds (names from the image, the user's paths), the terminal sees
   // no byte that could act on it.
-  void message(const std::string& text) {
-    services_.err.write(std::string(kProgramName) + ": " + shown_host(image_) + ": " +
-                        shown_host(text) + "\n");
+  void message(const std::string& text) { services_.err.write(message_line(image_, text)); }
+  static std::string message_line(const std::string& image, const std::string& text) {
+    return std::string(kProgramName) + ": " + shown_host(image) + ": " + shown_host(text) + "\n";
   }
   void file_failed(const CatalogEntry& entry, const std::string& why) {
     message(shown(entry.name) + ": " + why);
@@ -66,8 +68,10 @@ class ImageRun {
   void extract_stored(std::size_t index);
   bool wanted(const CatalogEntry& entry) const;
   std::string host_path(const std::string& name) const;
-  bool write_file(const CatalogEntry& entry, const std::string& path, OutputKind kind,
-                  std::string_view bytes);
+  /// Writes the file (perhaps after this run ends); `told` goes to standard output once it
+  /// is written.
+  void write_file(const CatalogEntry& entry, const std::string& path, OutputKind kind,
+                  std::string bytes, std::string told);
 
   const DiskProgramServices& services_;
   const Request& request_;
@@ -85,7 +89,7 @@ class ImageRun {
   std::vector<AppleVolume*> volume_of_;          ///< each entry's volume
   std::optional<VolumeCatalog> second_catalog_;  ///< a DOS 3.3 volume beside the ProDOS one
   std::vector<std::string> host_names_;
-  HostFileWriter& writer_;  ///< one for the whole command: no file it wrote is replaced
+  OrderedWrites& writes_;  ///< one for the whole command: no file it wrote is replaced
   bool folder_made_ = false;
   int listed_ = 0;  ///< listings written to standard output
 };

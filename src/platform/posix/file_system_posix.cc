@@ -447,4 +447,69 @@ FsStatus PosixFileSystem::make_directory(const std::string& path) {
   return status_now();
 }
 
+namespace {
+
+FsStatus write_whole(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count =
+        again_on_eintr([&] { return ::write(fd, bytes.data() + done, bytes.size() - done); });
+    if (count == -1) {
+      return status_now();
+    }
+    if (count == 0) {
+      return failure::kDiskFull;
+    }
+    done += static_cast<std::size_t>(count);
+  }
+  return kFsOk;
+}
+
+// linkat(2) gives the unnamed file its name; it never replaces an entry, and a failure
+// before it leaves nothing behind, as the file's last handle closes.
+FsStatus name_unnamed_file(int fd, const std::string& path) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return kFsOk;
+  }
+  if (errno == EEXIST) {
+    return kFsNameTaken;
+  }
+  // No /proc to reach the file by: the caller goes the other way.
+  struct stat proc;
+  return ::stat("/proc/self/fd", &proc) == -1 ? kFsNotOffered : status_now();
+}
+
+}  // namespace
+
+FsStatus PosixFileSystem::write_new_file(const std::string& path, std::string_view bytes,
+                                         FileIdentity& identity) {
+#ifdef O_TMPFILE
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  // A file made here and now can be nothing that blocks: opened without O_NONBLOCK.
+  const int fd = again_on_eintr(
+      [&] { return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+  if (fd == -1) {
+    // Kernels and file systems without unnamed files refuse in one of these ways.
+    return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kFsNotOffered : status_now();
+  }
+  FsStatus status = write_whole(fd, bytes);
+  if (status == kFsOk) {
+    status = this->identity(fd, identity);
+  }
+  if (status == kFsOk) {
+    status = name_unnamed_file(fd, path);
+  }
+  const bool closed = ::close(fd) == 0;
+  return status == kFsOk && !closed ? status_now() : status;
+#else
+  (void)path;
+  (void)bytes;
+  (void)identity;
+  return kFsNotOffered;
+#endif
+}
+
 }  // namespace verdanix

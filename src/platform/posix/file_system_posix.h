@@ -37,6 +37,8 @@ class PosixFileSystem : public FileSystem {
   FsStatus rename_temporary(const std::string& temporary, const std::string& path) override;
   FsStatus remove_temporary(const std::string& temporary) override;
   FsStatus make_directory(const std::string& path) override;
+  FsStatus write_new_file(const std::string& path, std::string_view bytes,
+                          FileIdentity& identity) override;
 };
 
 }  // namespace verdanix

@@ -270,5 +270,36 @@ TEST_F(PosixFileSystemTest, IdentityIsTheSameThroughEveryLink) {
   EXPECT_NE(identity_of("READONLY"), file);
 }
 
+// The one-step new file: made whole with no name, then named; never over anything.
+TEST_F(PosixFileSystemTest, ANewFileIsNamedOnlyWholeAndNeverOverAnything) {
+  FileIdentity identity;
+  const std::string bytes("line\r\n\0\xFF", 8);
+  const FsStatus made = fs_.write_new_file(path("NEW"), bytes, identity);
+  if (made == kFsNotOffered) {
+    GTEST_SKIP() << "this file system has no unnamed files";
+  }
+  ASSERT_EQ(made, kFsOk);
+  EXPECT_EQ(bytes_of("NEW"), bytes);
+  EXPECT_EQ(identity, identity_of("NEW"));
+  struct stat info;
+  ASSERT_EQ(::stat(path("NEW").c_str(), &info), 0);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+
+  for (const char* taken : {"FILE", "READONLY", "DIR", "PIPE", "DANGLE", "NEW"}) {
+    const std::string before = stdfs::is_regular_file(path(taken)) ? bytes_of(taken) : "";
+    EXPECT_EQ(fs_.write_new_file(path(taken), "other", identity), kFsNameTaken) << taken;
+    EXPECT_EQ(stdfs::is_regular_file(path(taken)) ? bytes_of(taken) : "", before) << taken;
+  }
+  EXPECT_TRUE(stdfs::is_symlink(path("DANGLE")));
+  EXPECT_FALSE(stdfs::exists(path("NOWHERE")));  // the dangling link's target: not made
+  EXPECT_EQ(fs_.write_new_file(path("GONE/NEW"), "x", identity), 76);
+  std::vector<std::string> names;
+  ASSERT_EQ(fs_.list_directory(folder_.path(), names), kFsOk);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"DANGLE", "DIR", "FILE", "NEW", "PIPE", "READONLY"}));
+}
+
 }  // namespace
 }  // namespace verdanix

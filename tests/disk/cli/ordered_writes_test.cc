@@ -1,0 +1,144 @@
+// Files made in the background, on real files: whatever order the workers finish in, what
+// the run says comes out in the order it said it, and no file of the run is written over.
+#include "disk/cli/ordered_writes.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/host_file_system.h"
+#include "support/scratch_folder.h"
+
+namespace verdanix::disk {
+namespace {
+
+// Each job on a thread of its own that first sleeps: the later a job starts, the sooner it
+// ends, so files finish in the reverse of the order they were asked for.
+class ReversingWork final : public BackgroundWork {
+ public:
+  ~ReversingWork() override {
+    for (std::thread& thread : threads_) {
+      thread.join();
+    }
+  }
+  void start(std::function<void()> job) override {
+    const auto delay = std::chrono::milliseconds(40 - 8 * std::min<int>(4, started_++));
+    threads_.emplace_back([job = std::move(job), delay] {
+      std::this_thread::sleep_for(delay);
+      job();
+    });
+  }
+  std::size_t width() const override { return 5; }
+
+ private:
+  int started_ = 0;
+  std::vector<std::thread> threads_;
+};
+
+// Both streams into one log, so the order between them shows.
+class LogStream final : public StandardOutput {
+ public:
+  LogStream(std::vector<std::string>& log, std::string tag) : log_(log), tag_(std::move(tag)) {}
+  void write(std::string_view text) override { log_.push_back(tag_ + std::string(text)); }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string tag_;
+};
+
+class OrderedWritesTest : public ::testing::Test {
+ protected:
+  // Writes the file and logs what became of it, as a disk's run does.
+  void write(const std::string& name, OutputKind kind, const std::string& bytes) {
+    writes_.write(folder_.file(name), kind, bytes, FileIdentity{},
+                  [this, name](const std::string& refusal) {
+                    if (refusal.empty()) {
+                      out_.write(name + " written");
+                    } else {
+                      err_.write(name + ": " + refusal);
+                    }
+                  });
+  }
+
+  doubles::ScratchFolder folder_;
+  std::unique_ptr<FileSystem> files_ = open_host_file_system();
+  HostFileWriter writer_{*files_, FileIdentity{}};
+  ReversingWork work_;
+  OrderedWrites writes_{work_, *files_, writer_};
+  std::vector<std::string> log_;
+  LogStream real_out_{log_, "out: "};
+  LogStream real_err_{log_, "err: "};
+  StandardOutput& out_ = writes_.in_turn(real_out_);
+  StandardOutput& err_ = writes_.in_turn(real_err_);
+};
+
+TEST_F(OrderedWritesTest, WhatTheRunSaysKeepsItsOrderHoweverTheFilesFinish) {
+  err_.write("first");
+  write("A.axl", OutputKind::listing, "a\r\n");
+  err_.write("between");
+  write("B.axl", OutputKind::listing, "bb\r\n");
+  write("C.axl", OutputKind::listing, "ccc\r\n");
+  out_.write("after");
+  writes_.finish();
+  EXPECT_EQ(log_,
+            (std::vector<std::string>{"err: first", "out: A.axl written", "err: between",
+                                      "out: B.axl written", "out: C.axl written", "out: after"}));
+  EXPECT_EQ(folder_.read("A.axl"), "a\r\n");
+  EXPECT_EQ(folder_.read("B.axl"), "bb\r\n");
+  EXPECT_EQ(folder_.read("C.axl"), "ccc\r\n");
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"A.axl", "B.axl", "C.axl"}));
+}
+
+TEST_F(OrderedWritesTest, NothingIsToldBeforeTheFilesAskedForEarlierAre) {
+  write("A.axl", OutputKind::listing, "a\r\n");
+  err_.write("later");
+  EXPECT_TRUE(log_.empty());
+  writes_.finish();
+  EXPECT_EQ(log_, (std::vector<std::string>{"out: A.axl written", "err: later"}));
+}
+
+TEST_F(OrderedWritesTest, ASecondFileOfOneNameMeetsTheFirstAsThisRunsOwn) {
+  write("A.axl", OutputKind::listing, "first\r\n");
+  write("A.axl", OutputKind::listing, "second\r\n");
+  write("B.axl", OutputKind::listing, "b\r\n");
+  writes_.finish();
+  EXPECT_EQ(log_, (std::vector<std::string>{"out: A.axl written",
+                                            "err: A.axl: this run wrote that file already; kept",
+                                            "out: B.axl written"}));
+  EXPECT_EQ(folder_.read("A.axl"), "first\r\n");
+}
+
+TEST_F(OrderedWritesTest, ATakenNameIsWrittenTheOtherWayWithItsChecks) {
+  folder_.write("OLD.axl", "old listing\r\n");
+  folder_.write("PROGRAM.axl", std::string("\x01\x08\x00\x00", 4));
+  write("OLD.axl", OutputKind::listing, "new listing\r\n");
+  write("PROGRAM.axl", OutputKind::listing, "listing\r\n");
+  write("NO/SUCH/FOLDER.axl", OutputKind::listing, "x\r\n");
+  writes_.finish();
+  ASSERT_EQ(log_.size(), 3U);
+  EXPECT_EQ(log_[0], "out: OLD.axl written");
+  EXPECT_EQ(log_[1], "err: PROGRAM.axl: it holds a program image, not a listing; kept");
+  EXPECT_EQ(log_[2], "err: NO/SUCH/FOLDER.axl: no such file or folder");
+  EXPECT_EQ(folder_.read("OLD.axl"), "new listing\r\n");
+  EXPECT_EQ(folder_.read("PROGRAM.axl"), std::string("\x01\x08\x00\x00", 4));
+  EXPECT_EQ(folder_.names(), (std::vector<std::string>{"OLD.axl", "PROGRAM.axl"}));
+}
+
+TEST_F(OrderedWritesTest, ManyFilesAheadAreAllMadeAndToldInOrder) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "F" + std::to_string(i) + ".axl";
+    write(name, OutputKind::listing, std::string(static_cast<std::size_t>(i), 'x'));
+    expected.push_back("out: " + name + " written");
+  }
+  writes_.finish();
+  EXPECT_EQ(log_, expected);
+  EXPECT_EQ(folder_.names().size(), 150U);
+  EXPECT_EQ(folder_.read("F149.axl"), std::string(149, 'x'));
+}
+
+}  // namespace
+}  // namespace verdanix::disk
