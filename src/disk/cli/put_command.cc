@@ -213,12 +213,15 @@ int put_programs(const DiskProgramServices& services, const Request& request) {
     refusal = put_each(services, request, target, image);
   }
   if (refusal.why.empty()) {
-    // The lock is let go just before the new image takes the name: Windows renames no
-    // file over one that is open. A run that takes the lock after the rename finds the name
-    // leading to another file and is refused; only one that takes it in the moment between
-    // could still read the image as it was.
-    files.close(lock);
-    lock = -1;
+    // The lock is held until the new image has the name: a run that takes it afterwards
+    // holds the old file and finds the name leading to another, so it is refused and no
+    // update is lost. Windows renames no file over one that is open, so there the lock is
+    // let go just before, and a run that takes it in that moment could still read the
+    // image as it was.
+    if (!files.renames_over_open_files()) {
+      files.close(lock);
+      lock = -1;
+    }
     HostFileWriter writer(files, FileIdentity{});
     if (const std::string failed = writer.write(path, OutputKind::file, image); !failed.empty()) {
       refusal = {"cannot write it: " + failed, disk_status::kSomeFilesNotDone};
