@@ -382,6 +382,29 @@ TEST_F(CommandLine, PutWritesProgramsOntoBothFileSystemsAndKeepsTheirMapsTrue) {
   }
 }
 
+// The manual's round trip: a program listed off its disk and put back as text is the
+// program it was, byte for byte.
+TEST_F(CommandLine, AListingPutBackIsTheProgramItCameFrom) {
+  const std::pair<const char*, const char*> programs[] = {
+      {"dos.dsk", "DEMO"}, {"dos.dsk", "MANY LINES"}, {"pro.po", "DEMO"}, {"pro.po", "TREE"}};
+  for (const auto& [image, program] : programs) {
+    SCOPED_TRACE(std::string(image) + " " + program);
+    const DiskRun listed = run_disk({"list", file(image), program});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    folder_.write("back.axl", listed.out);
+    const DiskRun put =
+        run_disk({"put", file(image), file("back.axl"), "--as", "BACK", "--replace"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    ScratchFolder out;
+    ASSERT_EQ(
+        run_disk({"extract", file(image), "-o", out.path(), "-n", program, "-n", "BACK"}).status,
+        0);
+    const std::string original = out.read(program);
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(out.read("BACK"), original);
+  }
+}
+
 // Flag bit 31 of a 2IMG header: the disk is locked.
 Bytes locked_two_img(Bytes file) {
   file[19] = static_cast<char>(file[19] | 0x80);
