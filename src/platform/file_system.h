@@ -60,6 +60,9 @@ class FileSystem {
   /// that the system resolves itself; false where there are no drives, and such a name is
   /// then an invalid drive (68).
   virtual bool has_drives() const { return false; }
+  /// True where a file may take a name whose file another handle holds open (POSIX); false
+  /// where that name must be let go first (Windows).
+  virtual bool renames_over_open_files() const { return true; }
 
   /// The names in a directory, "." and ".." left out, in no particular order.
   virtual FsStatus list_directory(const std::string& path, std::vector<std::string>& names) = 0;

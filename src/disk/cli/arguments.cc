@@ -19,7 +19,7 @@ constexpr std::string_view kUsage =
     "                                        on standard output\n"
     "  new IMAGE --dos33 [--volume N]        a blank 140 KB DOS 3.3 data disk\n"
     "  new IMAGE --prodos NAME               a blank 140 KB ProDOS volume\n"
-    "  put IMAGE FILE... [--replace] [--as NAME]  programs (or text) onto a raw image\n"
+    "  put IMAGE FILE... [--replace] [--as NAME]  programs (or text) onto a raw or 2IMG image\n"
     "\n"
     "  -o DIR            the folder to write to, made if missing (default: the current one)\n"
     "  -n, --name NAME   a program name or pattern (* and ?), again for more\n"

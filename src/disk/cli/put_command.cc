@@ -7,11 +7,15 @@
 #include "disk/fs/disk_image.h"
 #include "disk/fs/program_writer.h"
 #include "disk/image/byte_source.h"
+#include "disk/image/two_img.h"
 
 namespace verdanix::disk {
 namespace {
 
 constexpr std::size_t kLongestFile = std::size_t{1} << 20;
+// The largest image file written: a 32 MB volume, and room for a 2IMG file's header and
+// chunks.
+constexpr std::size_t kLargestWritten = static_cast<std::size_t>(kLargestImage) + kLongestFile;
 
 // A file's bytes whole, refused when it holds more than `limit`.
 bool read_whole(FileSystem& files, const std::string& path, std::size_t limit, std::string& bytes,
@@ -80,93 +84,153 @@ std::string check(const std::string& image, const std::string& name, const std::
   return "the program is not in the new image's catalog";
 }
 
+// Where the disk lies in the image file: all of a raw image, a 2IMG file's disk data (its
+// header, comment and creator's chunk stay as they are).
+struct DiskWindow {
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
+// The disk's window in an image this program writes; else why it writes none of it.
+std::string window_of(ByteSource& source, const OpenedImage& opened, DiskWindow& window) {
+  if (opened.container == "140 KB image" || opened.container == "block image") {
+    window = {0, source.size()};
+    return "";
+  }
+  if (opened.container != "2IMG") {
+    return opened.container +
+           ": this program writes only raw and 2IMG images (.dsk, .do, .po, .2mg)";
+  }
+  TwoImgHeader header;
+  std::string why;
+  if (!read_two_img_header(source, header, why)) {
+    return why;
+  }
+  window = {header.data_offset, header.data_length};
+  return two_img_write_problem(header);
+}
+
+// Why a run stops, and the exit status that gives.
+struct Refusal {
+  std::string why;
+  int status = disk_status::kDone;
+};
+
+// The disk an image holds, as a program is put onto it.
+struct TargetDisk {
+  DiskWindow window;
+  SectorOrder order = SectorOrder::dos;
+  bool prodos = false;
+};
+
+// The DOS 3.3 or ProDOS disk in an image this program writes; else why not.
+Refusal target_of(const std::string& image, const std::string& path, TargetDisk& target) {
+  MemoryByteSource source(image);
+  OpenedImage opened;
+  std::string why;
+  if (!open_image(source, path, opened, why)) {
+    return {why, disk_status::kCannotRun};
+  }
+  if (std::string problem = window_of(source, opened, target.window); !problem.empty()) {
+    return {problem, disk_status::kCannotRun};
+  }
+  const std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, why);
+  if (!disk) {
+    return {why, disk_status::kCannotRun};
+  }
+  const std::string file_system = disk->volume().read_catalog().file_system;
+  if (file_system != "DOS 3.3" && file_system != "ProDOS") {
+    return {file_system + ": this program writes only DOS 3.3 and ProDOS disks",
+            disk_status::kCannotRun};
+  }
+  target.prodos = file_system == "ProDOS";
+  target.order = disk->description().find("ProDOS order") != std::string::npos ? SectorOrder::prodos
+                                                                               : SectorOrder::dos;
+  return {};
+}
+
+// Each FILE put onto the disk in `changed` (the whole image file's bytes), each read back
+// and checked before the next.
+Refusal put_each(const DiskProgramServices& services, const Request& request,
+                 const TargetDisk& target, std::string& changed) {
+  const std::string& path = request.images[0];
+  std::string disk_bytes = changed.substr(target.window.offset, target.window.length);
+  for (const std::string& file : request.names) {
+    std::string program;
+    std::string why;
+    if (!program_of(services, file, program, why)) {
+      return {shown_host(file) + ": " + why, disk_status::kSomeFilesNotDone};
+    }
+    const std::string name =
+        ascii_upper(request.names.size() == 1 && !request.as_name.empty() ? request.as_name
+                                                                          : disk_name_of(file));
+    std::string problem = put_program(WritableDisk{disk_bytes, target.order, target.prodos}, name,
+                                      program, request.replace);
+    if (problem.empty()) {
+      changed.replace(target.window.offset, target.window.length, disk_bytes);
+      problem = check(changed, name, program);
+    }
+    if (!problem.empty()) {
+      return {shown_host(name) + ": " + problem, disk_status::kSomeFilesNotDone};
+    }
+    services.out.write(shown_host(file) + " -> " + shown_host(path) + " as " + shown_host(name) +
+                       " (" + std::to_string(program.size()) + " bytes)\n");
+  }
+  return {};
+}
+
 }  // namespace
 
 int put_programs(const DiskProgramServices& services, const Request& request) {
   FileSystem& files = services.file_system;
   const std::string& path = request.images[0];
   const std::string who = std::string(kProgramName) + ": " + shown_host(path) + ": ";
-  auto refuse = [&](const std::string& why, int status) {
-    services.err.write(who + why + "; the image is as it was\n");
-    return status;
+  auto refuse = [&](const Refusal& refusal) {
+    services.err.write(who + refusal.why + "; the image is as it was\n");
+    return refusal.status;
   };
   NameInfo there;
   if (files.inspect_name(path, there) != kFsOk || there.kind != NameKind::file) {
-    return refuse("no image of that name (new makes one)", disk_status::kCannotRun);
+    return refuse({"no image of that name (new makes one)", disk_status::kCannotRun});
   }
   // Held for the whole run, so that a second run on the image is refused, not lost.
   FileSystem::Handle lock = -1;
   if (const FsStatus status = files.open_for_replacing(path, FileIdentity{}, lock);
       status != kFsOk) {
-    return refuse("cannot take it for writing: " + status_text(status), disk_status::kCannotRun);
+    return refuse({"cannot take it for writing: " + status_text(status), disk_status::kCannotRun});
   }
   FileIdentity locked;
   files.identity(lock, locked);
   std::string image;
-  std::string why;
   FileIdentity read_from;
-  int status = disk_status::kDone;
-  if (!read_whole(files, path, std::size_t{65536} * 512, image, why, &read_from)) {
-    status = refuse(why, disk_status::kCannotRun);
+  TargetDisk target;
+  Refusal refusal;
+  if (!read_whole(files, path, kLargestWritten, image, refusal.why, &read_from)) {
+    refusal.status = disk_status::kCannotRun;
   } else if (!(read_from == locked)) {
-    status = refuse("another run changed it meanwhile: try again", disk_status::kCannotRun);
-  } else {
-    status = [&] {
-      MemoryByteSource source(image);
-      OpenedImage opened;
-      if (!open_image(source, path, opened, why)) {
-        return refuse(why, disk_status::kCannotRun);
-      }
-      if (opened.container != "140 KB image" && opened.container != "block image") {
-        return refuse(opened.container + ": this program writes only raw images (.dsk, .do, .po)",
-                      disk_status::kCannotRun);
-      }
-      const std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, why);
-      if (!disk) {
-        return refuse(why, disk_status::kCannotRun);
-      }
-      const bool prodos = disk->volume().read_catalog().file_system == "ProDOS";
-      const SectorOrder order = disk->description().find("ProDOS order") != std::string::npos
-                                    ? SectorOrder::prodos
-                                    : SectorOrder::dos;
-      std::string changed = image;
-      for (const std::string& file : request.names) {
-        std::string program;
-        if (!program_of(services, file, program, why)) {
-          return refuse(shown_host(file) + ": " + why, disk_status::kSomeFilesNotDone);
-        }
-        const std::string name =
-            ascii_upper(request.names.size() == 1 && !request.as_name.empty() ? request.as_name
-                                                                              : disk_name_of(file));
-        if (const std::string problem =
-                put_program(WritableDisk{changed, order, prodos}, name, program, request.replace);
-            !problem.empty()) {
-          return refuse(shown_host(name) + ": " + problem, disk_status::kSomeFilesNotDone);
-        }
-        if (const std::string problem = check(changed, name, program); !problem.empty()) {
-          return refuse(shown_host(name) + ": " + problem, disk_status::kSomeFilesNotDone);
-        }
-        services.out.write(shown_host(file) + " -> " + shown_host(path) + " as " +
-                           shown_host(name) + " (" + std::to_string(program.size()) + " bytes)\n");
-      }
-      // The lock is let go just before the new image takes the name: Windows renames no
-      // file over one that is open. A run that takes the lock after the rename finds the name
-      // leading to another file and is refused; only one that takes it in the moment between
-      // could still read the image as it was.
+    refusal = {"another run changed it meanwhile: try again", disk_status::kCannotRun};
+  } else if (refusal = target_of(image, path, target); refusal.why.empty()) {
+    refusal = put_each(services, request, target, image);
+  }
+  if (refusal.why.empty()) {
+    // The lock is held until the new image has the name: a run that takes it afterwards
+    // holds the old file and finds the name leading to another, so it is refused and no
+    // update is lost. Windows renames no file over one that is open, so there the lock is
+    // let go just before, and a run that takes it in that moment could still read the
+    // image as it was.
+    if (!files.renames_over_open_files()) {
       files.close(lock);
       lock = -1;
-      HostFileWriter writer(files, FileIdentity{});
-      if (const std::string refusal = writer.write(path, OutputKind::file, changed);
-          !refusal.empty()) {
-        return refuse("cannot write it: " + refusal, disk_status::kSomeFilesNotDone);
-      }
-      return static_cast<int>(disk_status::kDone);
-    }();
+    }
+    HostFileWriter writer(files, FileIdentity{});
+    if (const std::string failed = writer.write(path, OutputKind::file, image); !failed.empty()) {
+      refusal = {"cannot write it: " + failed, disk_status::kSomeFilesNotDone};
+    }
   }
   if (lock != -1) {
     files.close(lock);
   }
-  return status;
+  return refusal.why.empty() ? disk_status::kDone : refuse(refusal);
 }
 
 }  // namespace verdanix::disk

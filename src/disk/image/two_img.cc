@@ -1,40 +1,83 @@
+#include "disk/image/two_img.h"
+
+#include <algorithm>
+
 #include "disk/image/formats.h"
 
 namespace verdanix::disk {
 namespace {
 
 constexpr std::size_t kTwoImgHeader = 64;
-enum TwoImgFormat : std::uint32_t { kTwoImgDos = 0, kTwoImgProdos = 1, kTwoImgNibble = 2 };
+
+// True when the chunk of `length` bytes at `offset` shares a byte with the disk data.
+bool overlaps_data(const TwoImgHeader& header, std::uint64_t offset, std::uint64_t length) {
+  return length != 0 && offset < header.data_offset + header.data_length &&
+         header.data_offset < offset + length;
+}
 
 }  // namespace
 
-bool open_two_img(ByteSource& source, OpenedImage& image, std::string& why) {
-  const std::string header = source.read_up_to(0, kTwoImgHeader);
-  if (header.size() < kTwoImgHeader) {
+bool read_two_img_header(ByteSource& source, TwoImgHeader& header, std::string& why) {
+  const std::string bytes = source.read_up_to(0, kTwoImgHeader);
+  if (bytes.size() < kTwoImgHeader) {
     why = "2IMG header cut short";
     return false;
   }
-  const std::uint32_t format = little_endian(header, 12, 4);
-  const std::uint64_t offset = little_endian(header, 24, 4);
-  std::uint64_t length = little_endian(header, 28, 4);
-  if (length == 0 && format == kTwoImgProdos) {
-    length = std::uint64_t{little_endian(header, 20, 4)} * kBlockSize;
+  header.header_length = little_endian(bytes, 8, 2);
+  header.format = little_endian(bytes, 12, 4);
+  header.flags = little_endian(bytes, 16, 4);
+  header.data_offset = little_endian(bytes, 24, 4);
+  header.data_length = little_endian(bytes, 28, 4);
+  if (header.data_length == 0 && header.format == TwoImgHeader::kProdosOrder) {
+    header.data_length = std::uint64_t{little_endian(bytes, 20, 4)} * kBlockSize;
   }
-  if (offset > source.size() || length > source.size() - offset) {
+  header.comment_offset = little_endian(bytes, 32, 4);
+  header.comment_length = little_endian(bytes, 36, 4);
+  header.creator_offset = little_endian(bytes, 40, 4);
+  header.creator_length = little_endian(bytes, 44, 4);
+  if (header.data_offset > source.size() ||
+      header.data_length > source.size() - header.data_offset) {
     why = "2IMG data reaches past the end of the file";
+    return false;
+  }
+  return true;
+}
+
+std::string two_img_write_problem(const TwoImgHeader& header) {
+  if (header.locked()) {
+    return "the image is marked locked (bit 31 of the 2IMG flags)";
+  }
+  if (header.format == TwoImgHeader::kNibbles) {
+    return "a 2IMG of nibbles: this program writes only 2IMG sectors or blocks (format 0 or 1)";
+  }
+  if (header.data_offset < std::max<std::uint64_t>(header.header_length, kTwoImgHeader)) {
+    return "the 2IMG disk data begins inside its header";
+  }
+  if (overlaps_data(header, header.comment_offset, header.comment_length) ||
+      overlaps_data(header, header.creator_offset, header.creator_length)) {
+    return "the 2IMG comment or creator's chunk lies inside its disk data";
+  }
+  return "";
+}
+
+bool open_two_img(ByteSource& source, OpenedImage& image, std::string& why) {
+  TwoImgHeader header;
+  if (!read_two_img_header(source, header, why)) {
     return false;
   }
   image.container = "2IMG";
   bool opened = false;
-  if (format == kTwoImgNibble) {
-    opened = open_nibbles(source, offset, length, image);
-  } else if (format == kTwoImgDos || format == kTwoImgProdos) {
+  if (header.format == TwoImgHeader::kNibbles) {
+    opened = open_nibbles(source, header.data_offset, header.data_length, image);
+  } else if (header.format == TwoImgHeader::kDosOrder ||
+             header.format == TwoImgHeader::kProdosOrder) {
     // The header's order first; the content may still show the other.
-    opened = open_sectors(source, offset, length, both_orders(format == kTwoImgProdos), image);
+    opened = open_sectors(source, header.data_offset, header.data_length,
+                          both_orders(header.format == TwoImgHeader::kProdosOrder), image);
   }
   if (!opened) {
-    why = "2IMG data of format " + std::to_string(format) + " and " + std::to_string(length) +
-          " bytes is not a disk this program reads";
+    why = "2IMG data of format " + std::to_string(header.format) + " and " +
+          std::to_string(header.data_length) + " bytes is not a disk this program reads";
   }
   return opened;
 }

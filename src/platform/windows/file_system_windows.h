@@ -27,6 +27,7 @@ void install_temporary_cleanup();
 class WindowsFileSystem : public FileSystem {
  public:
   bool has_drives() const override { return true; }
+  bool renames_over_open_files() const override { return false; }
   FsStatus list_directory(const std::string& path, std::vector<std::string>& names) override;
   FsStatus inspect(const std::string& path, EntryInfo& info) override;
   FsStatus open_for_reading(const std::string& path, Handle& handle) override;

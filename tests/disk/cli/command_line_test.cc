@@ -261,21 +261,80 @@ int used_by_files(const std::string& catalog) {
   return used;
 }
 
+// A 2IMG file as the tools write them: its header, the disk, then a comment and a creator's
+// chunk, both named in the header.
+Bytes two_img_with_chunks(const Bytes& disk, int format) {
+  const Bytes comment = "Saved for the tests\r";
+  const Bytes creator(
+      "\x01\x02\x00\xFF"
+      "creator's own",
+      17);
+  Bytes file = two_img(disk, format) + comment + creator;
+  const auto field = [&](std::size_t at, std::size_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+      file[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+  };
+  field(32, 64 + disk.size());
+  field(36, comment.size());
+  field(40, 64 + disk.size() + comment.size());
+  field(44, creator.size());
+  return file;
+}
+
+// An image put writes, made from the blank disk new makes.
+struct PutImage {
+  const char* name;
+  bool prodos;
+  int two_img_format;  ///< -1 for a raw image
+  bool other_order;    ///< the disk stored in the order its file system does not use
+};
+
 TEST_F(CommandLine, PutWritesProgramsOntoBothFileSystemsAndKeepsTheirMapsTrue) {
   folder_.write("HELLO.BAS", program_of_lines(3, "HI"));
   folder_.write("typed.txt", "10 PRINT \"TYPED\"\n20 GOTO 10\n");
   folder_.write("BIG.BAS", program_of_lines(2500, "BIG"));  // more than one list's 122 sectors
-  for (const bool prodos : {false, true}) {
-    const std::string name = prodos ? "new.po" : "new.dsk";
+  folder_.write("other.bas", program_of_lines(30, "OTHER"));
+  const PutImage images[] = {
+      {"new.dsk", false, -1, false},     {"new.po", true, -1, false},
+      {"dos.2mg", false, 0, false},      {"pro.2mg", true, 1, false},
+      {"dos-in-po.2mg", false, 1, true}, {"pro-in-do.2mg", true, 0, true},
+  };
+  for (const PutImage& image : images) {
+    const std::string name = image.name;
     const std::string disk = file(name);
+    const bool prodos = image.prodos;
     SCOPED_TRACE(name);
-    ASSERT_EQ(run_disk(prodos ? std::vector<std::string>{"new", disk, "--prodos", "PUT"}
-                              : std::vector<std::string>{"new", disk, "--dos33"})
+    const std::string blank = file(prodos ? "blank.po" : "blank.dsk");
+    std::filesystem::remove(blank);
+    ASSERT_EQ(run_disk(prodos ? std::vector<std::string>{"new", blank, "--prodos", "PUT"}
+                              : std::vector<std::string>{"new", blank, "--dos33"})
                   .status,
               0);
+    const Bytes natural = folder_.read(prodos ? "blank.po" : "blank.dsk");
+    const Bytes stored = !image.other_order ? natural
+                         : prodos           ? prodos_to_dos_order(natural)
+                                            : dos_to_prodos_order(natural);
+    const bool raw = image.two_img_format < 0;
+    const Bytes made = raw ? stored : two_img_with_chunks(stored, image.two_img_format);
+    folder_.write(name, made);
+    const std::size_t data_at = raw ? 0 : 64;
+    // The disk in the order the free count reads it; and all but the disk as it was made.
+    const auto disk_of = [&](const Bytes& file_bytes) {
+      const Bytes data = file_bytes.substr(data_at, kFloppyBytes);
+      return !image.other_order ? data
+             : prodos           ? dos_to_prodos_order(data)
+                                : prodos_to_dos_order(data);
+    };
+    const auto rest_kept = [&] {
+      const Bytes now = folder_.read(name);
+      return now.size() == made.size() && now.substr(0, data_at) == made.substr(0, data_at) &&
+             now.substr(data_at + kFloppyBytes) == made.substr(data_at + kFloppyBytes);
+    };
     const DiskRun put =
         run_disk({"put", disk, file("HELLO.BAS"), file("typed.txt"), file("BIG.BAS")});
     EXPECT_EQ(put.status, 0) << put.err;
+    EXPECT_TRUE(rest_kept());
     EXPECT_EQ(run_disk({"list", disk, "TYPED"}).out, " 10  PRINT \"TYPED\"\r\n 20  GOTO 10\r\n");
     EXPECT_EQ(run_disk({"list", disk, "BIG"}).out, verdanix_listing(program_of_lines(2500, "BIG")));
     ScratchFolder out;
@@ -284,7 +343,7 @@ TEST_F(CommandLine, PutWritesProgramsOntoBothFileSystemsAndKeepsTheirMapsTrue) {
     const int system = prodos ? 7 : 32;  // the volume's own blocks; tracks 0 and 17
     const int total = prodos ? 280 : 560;
     auto map_true = [&] {
-      return free_in_map(folder_.read(name), prodos) ==
+      return free_in_map(disk_of(folder_.read(name)), prodos) ==
              total - system - used_by_files(run_disk({"catalog", disk}).out);
     };
     EXPECT_TRUE(map_true());
@@ -292,11 +351,11 @@ TEST_F(CommandLine, PutWritesProgramsOntoBothFileSystemsAndKeepsTheirMapsTrue) {
     const Bytes before = folder_.read(name);
     EXPECT_EQ(run_disk({"put", disk, file("HELLO.BAS")}).status, 1);
     EXPECT_EQ(folder_.read(name), before);
-    folder_.write("other.bas", program_of_lines(30, "OTHER"));
     EXPECT_EQ(run_disk({"put", disk, file("other.bas"), "--as", "HELLO", "--replace"}).status, 0);
     EXPECT_EQ(run_disk({"list", disk, "HELLO"}).out,
               verdanix_listing(program_of_lines(30, "OTHER")));
     EXPECT_TRUE(map_true());
+    EXPECT_TRUE(rest_kept());
     // A name the file system cannot take, and a disk too full: refused, nothing changed.
     const Bytes kept = folder_.read(name);
     EXPECT_EQ(run_disk({"put", disk, file("BIG.BAS"), "--as", std::string(31, 'A')}).status, 1);
@@ -310,14 +369,88 @@ TEST_F(CommandLine, PutWritesProgramsOntoBothFileSystemsAndKeepsTheirMapsTrue) {
     EXPECT_PRED2(contains, full.err, "the disk is full");
     EXPECT_EQ(folder_.read(name), nearly_full);
     EXPECT_TRUE(map_true());
+    EXPECT_TRUE(rest_kept());
+    // An image its owner may not write is refused before anything is read.
+    std::filesystem::permissions(disk, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    const DiskRun read_only = run_disk({"put", disk, file("other.bas"), "--as", "RO"});
+    std::filesystem::permissions(disk, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(read_only.status, 2);
+    EXPECT_PRED2(contains, read_only.err, "cannot take it for writing");
+    EXPECT_EQ(folder_.read(name), nearly_full);
   }
-  // Images it does not write are refused whole.
-  folder_.write("dos.nib", nibble_image(dos_volume()));
-  const Bytes nibbles = folder_.read("dos.nib");
-  const DiskRun nib = run_disk({"put", file("dos.nib"), file("HELLO.BAS")});
-  EXPECT_EQ(nib.status, 2);
-  EXPECT_PRED2(contains, nib.err, "writes only raw images");
-  EXPECT_EQ(folder_.read("dos.nib"), nibbles);
+}
+
+// The manual's round trip: a program listed off its disk and put back as text is the
+// program it was, byte for byte.
+TEST_F(CommandLine, AListingPutBackIsTheProgramItCameFrom) {
+  const std::pair<const char*, const char*> programs[] = {
+      {"dos.dsk", "DEMO"}, {"dos.dsk", "MANY LINES"}, {"pro.po", "DEMO"}, {"pro.po", "TREE"}};
+  for (const auto& [image, program] : programs) {
+    SCOPED_TRACE(std::string(image) + " " + program);
+    const DiskRun listed = run_disk({"list", file(image), program});
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    folder_.write("back.axl", listed.out);
+    const DiskRun put =
+        run_disk({"put", file(image), file("back.axl"), "--as", "BACK", "--replace"});
+    ASSERT_EQ(put.status, 0) << put.err;
+    ScratchFolder out;
+    ASSERT_EQ(
+        run_disk({"extract", file(image), "-o", out.path(), "-n", program, "-n", "BACK"}).status,
+        0);
+    const std::string original = out.read(program);
+    EXPECT_FALSE(original.empty());
+    EXPECT_EQ(out.read("BACK"), original);
+  }
+}
+
+// Flag bit 31 of a 2IMG header: the disk is locked.
+Bytes locked_two_img(Bytes file) {
+  file[19] = static_cast<char>(file[19] | 0x80);
+  return file;
+}
+
+// A 2IMG whose comment lies inside its disk data.
+Bytes comment_inside_data(Bytes file) {
+  file[32] = 0x00;  // offset 0x1000: inside the disk
+  file[33] = 0x10;
+  file[36] = 0x10;  // 16 bytes long
+  return file;
+}
+
+// A 2IMG whose disk data begins at byte 32, inside its header.
+Bytes data_inside_header(Bytes file) {
+  file[24] = 32;
+  return file;
+}
+
+TEST_F(CommandLine, PutRefusesImagesItDoesNotWriteAndLeavesThemWhole) {
+  folder_.write("HELLO.BAS", program_of_lines(3, "HI"));
+  const struct {
+    const char* name;
+    Bytes image;
+    const char* why;
+  } refused[] = {
+      {"dos.nib", nibble_image(dos_volume()), "nibble image: this program writes only raw and"},
+      {"nib.2mg", two_img(nibble_image(dos_volume()), 2), "a 2IMG of nibbles"},
+      {"locked.2mg", locked_two_img(two_img_with_chunks(dos_volume(), 0)),
+       "the image is marked locked"},
+      {"comment.2mg", comment_inside_data(two_img(dos_volume(), 0)),
+       "the 2IMG comment or creator's chunk lies inside its disk data"},
+      {"header.2mg", data_inside_header(two_img(dos_volume(), 0)),
+       "the 2IMG disk data begins inside its header"},
+      {"old.2mg", two_img(dos32_volume(), 0),
+       "DOS 3.2: this program writes only DOS 3.3 and ProDOS disks"},
+  };
+  for (const auto& image : refused) {
+    SCOPED_TRACE(image.name);
+    folder_.write(image.name, image.image);
+    const DiskRun run = run_disk({"put", file(image.name), file("HELLO.BAS")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_PRED2(contains, run.err, image.why);
+    EXPECT_EQ(folder_.read(image.name), image.image);
+  }
 }
 
 }  // namespace
