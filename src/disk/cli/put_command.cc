@@ -150,9 +150,9 @@ Refusal target_of(const std::string& image, const std::string& path, TargetDisk&
 }
 
 // Each FILE put onto the disk in `changed` (the whole image file's bytes), each read back
-// and checked before the next.
+// and checked before the next; `told` gets a line for each, to show once the image is written.
 Refusal put_each(const DiskProgramServices& services, const Request& request,
-                 const TargetDisk& target, std::string& changed) {
+                 const TargetDisk& target, std::string& changed, std::string& told) {
   const std::string& path = request.images[0];
   std::string disk_bytes = changed.substr(target.window.offset, target.window.length);
   for (const std::string& file : request.names) {
@@ -173,8 +173,8 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
     if (!problem.empty()) {
       return {shown_host(name) + ": " + problem, disk_status::kSomeFilesNotDone};
     }
-    services.out.write(shown_host(file) + " -> " + shown_host(path) + " as " + shown_host(name) +
-                       " (" + std::to_string(program.size()) + " bytes)\n");
+    told += shown_host(file) + " -> " + shown_host(path) + " as " + shown_host(name) + " (" +
+            std::to_string(program.size()) + " bytes)\n";
   }
   return {};
 }
@@ -205,12 +205,13 @@ int put_programs(const DiskProgramServices& services, const Request& request) {
   FileIdentity read_from;
   TargetDisk target;
   Refusal refusal;
+  std::string told;
   if (!read_whole(files, path, kLargestWritten, image, refusal.why, &read_from)) {
     refusal.status = disk_status::kCannotRun;
   } else if (!(read_from == locked)) {
     refusal = {"another run changed it meanwhile: try again", disk_status::kCannotRun};
   } else if (refusal = target_of(image, path, target); refusal.why.empty()) {
-    refusal = put_each(services, request, target, image);
+    refusal = put_each(services, request, target, image, told);
   }
   if (refusal.why.empty()) {
     // The lock is held until the new image has the name: a run that takes it afterwards
@@ -230,7 +231,11 @@ int put_programs(const DiskProgramServices& services, const Request& request) {
   if (lock != -1) {
     files.close(lock);
   }
-  return refusal.why.empty() ? disk_status::kDone : refuse(refusal);
+  if (!refusal.why.empty()) {
+    return refuse(refusal);
+  }
+  services.out.write(told);  // only what the image now holds
+  return disk_status::kDone;
 }
 
 }  // namespace verdanix::disk

@@ -351,6 +351,11 @@ TEST_F(CommandLine, PutWritesProgramsOntoBothFileSystemsAndKeepsTheirMapsTrue) {
     const Bytes before = folder_.read(name);
     EXPECT_EQ(run_disk({"put", disk, file("HELLO.BAS")}).status, 1);
     EXPECT_EQ(folder_.read(name), before);
+    // One FILE of several refused: none is put, and none is said to be.
+    const DiskRun second_refused = run_disk({"put", disk, file("other.bas"), file("HELLO.BAS")});
+    EXPECT_EQ(second_refused.status, 1);
+    EXPECT_EQ(second_refused.out, "");
+    EXPECT_EQ(folder_.read(name), before);
     EXPECT_EQ(run_disk({"put", disk, file("other.bas"), "--as", "HELLO", "--replace"}).status, 0);
     EXPECT_EQ(run_disk({"list", disk, "HELLO"}).out,
               verdanix_listing(program_of_lines(30, "OTHER")));
