@@ -62,6 +62,26 @@ assert places == ["bundle.zip/disks/a.dsk", "bundle.zip/inner.zip/c.d13"], place
 PY
 echo "ok: zips (stored, deflated, nested, gzipped) give what their disks give alone"
 
+# list by place, as the catalog names a disk among many, from any part of it on; bare for
+# one file named by its place, headed by its place for a pattern or a name on many disks.
+"$disk" list images/dos.dsk DEMO >demo.alone
+for place in bundle.zip/disks/a.dsk/DEMO disks/a.dsk/DEMO a.dsk/DEMO 'disks/*/DEMO'; do
+  "$disk" list bundle.zip "$place" >listed 2>err || fail "list bundle.zip $place: $(cat err)"
+  [[ "$place" == *'*'* ]] && { head -n 1 listed | grep -qx '==> bundle.zip/disks/a.dsk/DEMO <==' ||
+    fail "list $place: heading $(head -n 1 listed)"; sed -i 1d listed; }
+  cmp -s listed demo.alone || fail "list bundle.zip $place lists otherwise"
+done
+"$disk" list collection DEMO >listed 2>err || fail "list collection DEMO: $(cat err)"
+[[ "$(grep '^==> ' listed | tr '\n' ' ')" == "==> collection/games/side1.dsk/DEMO <== ==> collection/work/pro.po/DEMO <== " ]] ||
+  fail "list of a name on two disks: $(grep '^==> ' listed)"
+status=0
+"$disk" list collection NOWHERE >/dev/null 2>err || status=$?
+((status == 1)) && [[ "$(cat err)" == "verdanix-disk: NOWHERE: no such file on any image" ]] ||
+  fail "list of a name on no disk: status $status: $(cat err)"
+"$disk" list collection games/side1.dsk/TRAILING >/dev/null 2>err && [[ ! -s err ]] ||
+  fail "a name on one disk of many: $(cat err)"
+echo "ok: list takes a place or a pattern among many disks"
+
 # Binary II (made here by its published layout; nulib2, where installed, must read it as
 # the same three files) and a zip of program files named as the archive tools name them.
 python3 - <<'PY'

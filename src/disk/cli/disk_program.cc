@@ -104,8 +104,9 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   if (collection && request.command != Command::list) {
     services.err.write(program + ": " + summary(tally, request.command) + "\n");
   }
-  // Over several images, a name is missing only when no image holds it.
-  for (std::size_t name = 0; request.images.size() > 1 && name < names_found.size(); ++name) {
+  // Over many disks, a name is missing only when no disk holds it.
+  const bool among_many = several || tally.among_many;
+  for (std::size_t name = 0; among_many && name < names_found.size(); ++name) {
     if (!names_found[name]) {
       services.err.write(program + ": " + shown(request.names[name]) +
                          ": no such file on any image\n");

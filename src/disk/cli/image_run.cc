@@ -143,16 +143,31 @@ bool ImageRun::open_image() {
   return true;
 }
 
-bool ImageRun::matches(const std::string& wanted, std::size_t index) const {
+ImageRun::Match ImageRun::matches(const std::string& wanted, std::size_t index) const {
   const std::string folded = fold_case(wanted);
   const std::string& name = catalog_.entries[index].name;
+  const auto fits = [&](const std::string& form) {
+    return is_pattern(wanted) ? matches_pattern(wanted, form) : fold_case(form) == folded;
+  };
   for (const std::string& form :
        {name, "/" + name, catalog_.volume + "/" + name, host_names_[index], shown(name)}) {
-    if (is_pattern(wanted) ? matches_pattern(wanted, form) : fold_case(form) == folded) {
-      return true;
+    if (fits(form)) {
+      return Match::by_name;
     }
   }
-  return false;
+  // The file's place, as the catalog of many disks shows it (bundle.zip/disks/a.dsk/HELLO),
+  // or from any part of the disk's place on (disks/a.dsk/HELLO): one disk's file among many.
+  const std::string place = image_ + "/" + name;
+  if (fits(place)) {
+    return Match::by_place;
+  }
+  for (std::size_t slash = image_.find('/'); slash != std::string::npos;
+       slash = image_.find('/', slash + 1)) {
+    if (fits(place.substr(slash + 1))) {
+      return Match::by_place;
+    }
+  }
+  return Match::none;
 }
 
 // What a run without names takes: Applesoft programs; with --all every plain file, with
@@ -183,9 +198,11 @@ std::vector<std::size_t> ImageRun::selection() {
     for (std::size_t i = 0; i < catalog_.entries.size(); ++i) {
       const CatalogEntry& entry = catalog_.entries[i];
       // A pattern picks what is wanted among what it matches; a name must be wanted.
-      if (!matches(wanted, i) || (is_pattern(wanted) && !this->wanted(entry))) {
+      const Match match = matches(wanted, i);
+      if (match == Match::none || (is_pattern(wanted) && !this->wanted(entry))) {
         continue;
       }
+      named_by_place_ = named_by_place_ || match == Match::by_place;
       found = true;
       if (!this->wanted(entry)) {
         file_failed(entry, "not an Applesoft program (type " + entry.type + ")");
@@ -195,7 +212,7 @@ std::vector<std::size_t> ImageRun::selection() {
       }
     }
     names_found_[name] = names_found_[name] || found;
-    if (!found && request_.images.size() == 1) {
+    if (!found && request_.images.size() == 1 && input_.folder.empty()) {
       message(shown(wanted) + ": no such file on the image");
       status_ = disk_status::kSomeFilesNotDone;
     }
@@ -294,10 +311,15 @@ void ImageRun::process(std::size_t index) {
             std::to_string(kReadLimit));
   }
   if (request_.command == Command::list) {
-    if (listed_++ > 0 || is_pattern(request_.names[0])) {
-      services_.out.write(std::string(listed_ > 1 ? "\n" : "") + "==> " + shown(entry.name) +
-                          " <==\n");
+    // Among many disks a listing is headed by its place, on one disk by its name; one file
+    // named by its place is listed bare, as one disk's file named is.
+    const bool among_many = !input_.folder.empty();
+    if (tally_.listed > 0 || is_pattern(request_.names[0]) || (among_many && !named_by_place_)) {
+      const std::string heading =
+          among_many ? shown_host(image_) + "/" + shown(entry.name) : shown(entry.name);
+      services_.out.write(std::string(tally_.listed > 0 ? "\n" : "") + "==> " + heading + " <==\n");
     }
+    ++tally_.listed;
     services_.out.write(request_.line_feeds ? with_line_feeds(listing.text) : listing.text);
   } else {
     const std::string path = host_path(host_names_[index] + std::string(kListingExtension));
@@ -390,6 +412,7 @@ void ImageRun::note_what_was_skipped() {
 }
 
 int ImageRun::execute() {
+  tally_.among_many = tally_.among_many || !input_.folder.empty();
   const bool opened = open_image();
   if (opened && request_.command == Command::catalog) {
     show_catalog();

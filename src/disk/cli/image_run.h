@@ -27,6 +27,8 @@ struct RunTally {
   std::size_t passed_over = 0;
   std::size_t json_documents = 0;  ///< catalogs written into the list of many disks
   std::size_t files_failed = 0;    ///< outputs not written, told after their disk's run
+  std::size_t listed = 0;          ///< listings written to standard output
+  bool among_many = false;         ///< a disk was one of many: a name is missing from them all
 };
 
 /// One disk image (or an archive's own files) read and worked on as the request asks:
@@ -63,7 +65,8 @@ class ImageRun {
   std::vector<std::string> reports_from(std::size_t first);
   void note_what_was_skipped();
   std::vector<std::size_t> selection();
-  bool matches(const std::string& wanted, std::size_t index) const;
+  enum class Match { none, by_name, by_place };
+  Match matches(const std::string& wanted, std::size_t index) const;
   void process(std::size_t index);
   void extract_stored(std::size_t index);
   bool wanted(const CatalogEntry& entry) const;
@@ -91,7 +94,7 @@ class ImageRun {
   std::vector<std::string> host_names_;
   OrderedWrites& writes_;  ///< one for the whole command: no file it wrote is replaced
   bool folder_made_ = false;
-  int listed_ = 0;  ///< listings written to standard output
+  bool named_by_place_ = false;  ///< a name of the request matched a file by its place
 };
 
 }  // namespace verdanix::disk
