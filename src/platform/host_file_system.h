@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "platform/clock.h"
 #include "platform/file_system.h"
 
 namespace verdanix {
@@ -13,6 +14,11 @@ std::unique_ptr<FileSystem> open_host_file_system();
 
 /// Whether standard output is a terminal.
 bool standard_output_is_terminal();
+/// Whether standard error is a terminal.
+bool standard_error_is_terminal();
+
+/// The machine's monotonic clock.
+std::unique_ptr<Clock> open_host_clock();
 
 /// The standard streams pass every byte unchanged (no line-end conversion).
 void use_binary_standard_streams();

@@ -1,6 +1,7 @@
 #include "disk/cli/disk_program.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "common/shown_text.h"
@@ -13,6 +14,7 @@
 #include "disk/cli/new_disk.h"
 #include "disk/cli/ordered_writes.h"
 #include "disk/cli/output_folder.h"
+#include "disk/cli/progress_line.h"
 #include "disk/cli/put_command.h"
 #include "disk/cli/tokenise_command.h"
 
@@ -45,6 +47,17 @@ std::string summary(const RunTally& tally, Command command) {
   return line;
 }
 
+// How far the run is, for the progress line.
+std::string progress_text(const RunTally& tally, Command command) {
+  std::string text = std::string(kProgramName) + ": " + std::to_string(tally.images) +
+                     (tally.images == 1 ? " disk image" : " disk images");
+  if (command != Command::catalog) {
+    text +=
+        ", " + std::to_string(tally.programs) + (tally.programs == 1 ? " program" : " programs");
+  }
+  return text + " so far...";
+}
+
 // A folder to write to is there, or made now.
 bool check_directory(const DiskProgramServices& services, const std::string& directory) {
   if (directory.empty()) {
@@ -66,9 +79,16 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   WorkNow work_now;
   OrderedWrites writes(plain.background != nullptr ? *plain.background : work_now,
                        plain.file_system, writer);
-  const DiskProgramServices services{plain.file_system,         writes.in_turn(plain.out),
-                                     writes.in_turn(plain.err), plain.read_input,
-                                     plain.output_is_terminal,  plain.background};
+  // The progress line is taken away before anything reaches either stream.
+  std::optional<ProgressLine> progress;
+  if (plain.error_is_terminal && plain.clock != nullptr) {
+    progress.emplace(plain.err, *plain.clock);
+  }
+  StandardOutput& out = progress ? progress->clearing(plain.out) : plain.out;
+  StandardOutput& err = progress ? progress->clearing(plain.err) : plain.err;
+  const DiskProgramServices services{plain.file_system,        writes.in_turn(out),
+                                     writes.in_turn(err),      plain.read_input,
+                                     plain.output_is_terminal, plain.background};
   int status = disk_status::kDone;
   std::vector<bool> names_found(request.names.size(), false);
   RunTally tally;
@@ -77,6 +97,9 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
       services.file_system,
       [&](DiskInput input) {
         ++disks;
+        if (progress) {
+          progress->show(progress_text(tally, request.command));
+        }
         ImageRun run(services, request, std::move(input), names_found, tally, writes);
         status = std::max(status, run.execute());
       },
@@ -94,6 +117,9 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
     walk.walk(image, several, folder);
   }
   writes.finish();
+  if (progress) {
+    progress->clear();
+  }
   if (tally.files_failed > 0) {
     status = std::max(status, disk_status::kSomeFilesNotDone);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/background_work.h"
+#include "platform/clock.h"
 #include "platform/command_line.h"
 #include "platform/file_system.h"
 
@@ -28,6 +29,9 @@ struct DiskProgramServices {
   bool output_is_terminal = false;  ///< standard output is a terminal: no program image to it
   /// Where output files are made while the run goes on; null: each at once.
   BackgroundWork* background = nullptr;
+  /// For a progress line on standard error when it is a terminal; null: none.
+  Clock* clock = nullptr;
+  bool error_is_terminal = false;
 };
 
 /// The whole of verdanix-disk: `arguments` are the words after the program's name.

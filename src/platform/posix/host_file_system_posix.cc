@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/posix/clock_posix.h"
 #include "platform/posix/file_system_posix.h"
 #include "platform/posix/temporary_files.h"
 
@@ -14,6 +15,14 @@ std::unique_ptr<FileSystem> open_host_file_system() {
 
 bool standard_output_is_terminal() {
   return ::isatty(STDOUT_FILENO) == 1;
+}
+
+bool standard_error_is_terminal() {
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+std::unique_ptr<Clock> open_host_clock() {
+  return std::make_unique<PosixClock>();
 }
 
 void use_binary_standard_streams() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/host_file_system.h"
+#include "platform/windows/clock_windows.h"
 #include "platform/windows/file_system_windows.h"
 
 namespace verdanix {
@@ -15,6 +16,14 @@ std::unique_ptr<FileSystem> open_host_file_system() {
 
 bool standard_output_is_terminal() {
   return _isatty(_fileno(stdout)) != 0;
+}
+
+bool standard_error_is_terminal() {
+  return _isatty(_fileno(stderr)) != 0;
+}
+
+std::unique_ptr<Clock> open_host_clock() {
+  return std::make_unique<WindowsClock>();
 }
 
 void use_binary_standard_streams() {
