@@ -9,18 +9,6 @@
 #include "platform/host_file_system.h"
 
 namespace verdanix::doubles {
-namespace {
-
-class StringStream final : public StandardOutput {
- public:
-  explicit StringStream(std::string& text) : text_(text) {}
-  void write(std::string_view text) override { text_ += text; }
-
- private:
-  std::string& text_;
-};
-
-}  // namespace
 
 DiskRun run_disk(const std::vector<std::string>& arguments) {
   DiskRun run;

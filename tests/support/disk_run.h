@@ -1,12 +1,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
 #include "support/image_writer.h"
 #include "support/scratch_folder.h"
 
 namespace verdanix::doubles {
+
+/// A standard stream into a string.
+class StringStream final : public StandardOutput {
+ public:
+  explicit StringStream(std::string& text) : text_(text) {}
+  void write(std::string_view text) override { text_ += text; }
+
+ private:
+  std::string& text_;
+};
 
 /// How one run of verdanix-disk ended, run in this process on the real file system.
 struct DiskRun {

@@ -10,20 +10,14 @@
 #include "disk/cli/disk_program.h"
 #include "doubles/devices.h"
 #include "platform/host_file_system.h"
+#include "support/disk_run.h"
 #include "support/sample_volumes.h"
 #include "support/scratch_folder.h"
 
 namespace verdanix::disk {
 namespace {
 
-class TextStream final : public StandardOutput {
- public:
-  explicit TextStream(std::string& text) : text_(text) {}
-  void write(std::string_view text) override { text_ += text; }
-
- private:
-  std::string& text_;
-};
+using TextStream = doubles::StringStream;
 
 constexpr std::int64_t kMs = 1'000'000;
 
