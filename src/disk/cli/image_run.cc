@@ -74,7 +74,7 @@ bool is_text(const StoredFile& file) {
 
 bool ImageRun::open_source() {
   if (input_.path.empty()) {
-    source_ = std::make_unique<MemoryByteSource>(input_.bytes);
+    source_ = input_.source;
     return true;
   }
   FileSystem& files = services_.file_system;
@@ -92,7 +92,7 @@ bool ImageRun::open_source() {
     message("cannot read it: " + status_text(status));
     return false;
   }
-  source_ = std::make_unique<FileByteSource>(files, handle_, size);
+  source_ = std::make_shared<FileByteSource>(files, handle_, size);
   return true;
 }
 
@@ -104,7 +104,8 @@ bool ImageRun::open_image() {
   }
   std::string why;
   if (!disk_) {
-    disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, why);
+    disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, why,
+                            &services_.file_system);
   }
   if (!disk_ && input_.quiet) {
     ++tally_.passed_over;  // a file in a folder or an archive that is no disk image

@@ -37,6 +37,7 @@ class PosixFileSystem : public FileSystem {
   FsStatus rename_temporary(const std::string& temporary, const std::string& path) override;
   FsStatus remove_temporary(const std::string& temporary) override;
   FsStatus make_directory(const std::string& path) override;
+  FsStatus open_scratch(Handle& handle) override;
 };
 
 }  // namespace verdanix
