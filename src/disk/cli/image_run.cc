@@ -328,15 +328,21 @@ std::vector<std::string> ImageRun::reports_from(std::size_t first) {
 // A damaged entry is reported, but the catalog was read: scripts go on.
 void ImageRun::show_catalog() {
   const std::string description = disk_->description();
-  VolumeCatalog first = catalog_;
   const std::size_t first_count =
       catalog_.entries.size() - (second_catalog_ ? second_catalog_->entries.size() : 0);
-  first.entries.resize(first_count);
+  // The first volume's part of the list is copied only where a second volume (a floppy's
+  // DOS 3.3 area, a few entries) follows it: a large volume's list is never held twice.
+  std::optional<VolumeCatalog> first_only;
+  std::optional<std::vector<std::string>> first_names_only;
   if (second_catalog_) {
-    first.problems.resize(first.problems.size() - second_catalog_->problems.size());
+    first_only = catalog_;
+    first_only->entries.resize(first_count);
+    first_only->problems.resize(first_only->problems.size() - second_catalog_->problems.size());
+    first_names_only.emplace(host_names_.begin(),
+                             host_names_.begin() + static_cast<long>(first_count));
   }
-  const std::vector<std::string> first_names(host_names_.begin(),
-                                             host_names_.begin() + static_cast<long>(first_count));
+  const VolumeCatalog& first = first_only ? *first_only : catalog_;
+  const std::vector<std::string>& first_names = first_names_only ? *first_names_only : host_names_;
   // Among many disks, each catalog is headed by the disk's place (and the JSON of each is
   // one in a list).
   const bool among_many = !input_.folder.empty();
