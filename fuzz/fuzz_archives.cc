@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,9 +36,11 @@ void unpack_all(verdanix::disk::FileArchive& archive) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace verdanix::disk;
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  MemoryByteSource source(bytes);
+  // In memory only: the bytes unpacked stay there, however many the limit lets through.
+  const auto source = std::make_shared<MemoryByteSource>(bytes);
+  const UnpackRoom room{kLimit, nullptr};
   std::string why;
-  if (const auto zip = ZipArchive::open(source, kLimit, why)) {
+  if (const auto zip = ZipArchive::open(source, room, why)) {
     unpack_all(*zip);
   } else {
     require(!why.empty());
@@ -45,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (const auto binary_two = BinaryTwoArchive::open(source, kLimit, why)) {
     unpack_all(*binary_two);
   }
-  if (const auto nufx = NufxArchive::open(source, kLimit, why)) {
+  if (const auto nufx = NufxArchive::open(source, room, why)) {
     unpack_all(*nufx);
   }
   // The LZW of both versions straight from the bytes, as a thread would hand them.

@@ -6,7 +6,8 @@
 #    size (/usr/bin/time -v) of catalog, extract and translate of all of them, and of one
 #    program taken off it beside the same program off the 140 KB image;
 #  - catalog of the hostile images (65,536 entries of one name, 31 nested folders of long
-#    names, a WOZ file whose tracks all claim the whole file), plain and gzipped.
+#    names, a WOZ file whose tracks all claim the whole file), plain and gzipped;
+#  - catalog of the 32 MB volume in a zip (deflated, stored), gzipped and in NuFX.
 # Usage: scripts/measure-disk-performance.sh BUILD_DIR   (a Release build with the tests,
 # so that BUILD_DIR/tests/disk/make_test_images exists). Needs valgrind, hyperfine, time.
 set -euo pipefail
@@ -82,6 +83,24 @@ for image in same-names.po same-names.po.gz nested-names.po claims-everything.wo
   claims-everything.woz.gz; do
   printf '%-26s %10s bytes  %s\n' "$image" "$(stat -c %s "hostile/$image")" \
     "$(peak "$disk" catalog "hostile/$image")"
+done
+
+# Archives of a 32 MB volume: deflated and stored in a zip, gzipped, and in a NuFX record
+# (ShrinkIt's LZW/2) where nulib2 is here; each unpacked into a scratch file, so that peak
+# memory stays that of a floppy.
+mkdir archives
+cp "$many" big.po
+zip -q -9 archives/deflated.zip big.po
+zip -q -0 archives/stored.zip big.po
+gzip -c big.po >archives/big.po.gz
+if command -v nulib2 >/dev/null; then
+  nulib2 -ak archives/many.shk big.po >/dev/null 2>&1
+fi
+echo
+echo "A 32 MB volume in archives, catalog: seconds, peak KiB"
+for archive in archives/*; do
+  printf '%-26s %10s bytes  %s\n' "${archive##*/}" "$(stat -c %s "$archive")" \
+    "$(peak "$disk" catalog "$archive")"
 done
 
 # A collection: a folder of 313 images (60 folders of five 140 KB and 13-sector disks, five

@@ -141,6 +141,12 @@ class FileSystem {
                                   FileIdentity& /*identity*/) {
     return kFsNotOffered;
   }
+
+  /// Opens a new empty file, for writing and then for reading back with read_at, that no
+  /// name leads to and that goes when it is closed or however the run ends: room for bytes
+  /// too many to keep in memory. Its bytes are all written before any is read (a positioned
+  /// read may move where a write goes). Refused (75) where a platform has none.
+  virtual FsStatus open_scratch(Handle& /*handle*/) { return failure::kAccessDenied; }
 };
 
 }  // namespace verdanix

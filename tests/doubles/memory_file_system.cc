@@ -9,6 +9,7 @@ namespace {
 constexpr FsStatus kMisuse = 51;
 constexpr FsStatus kDenied = 75;
 constexpr FsStatus kMissing = 76;
+const std::string kScratchPath = "(scratch)";
 
 }  // namespace
 
@@ -310,6 +311,47 @@ FsStatus MemoryFileSystem::make_directory(const std::string& path) {
   }
   entries_.emplace(name, Entry{});
   return kFsOk;
+}
+
+FsStatus MemoryFileSystem::read_at(Handle handle, std::uint64_t offset, std::uint8_t* buffer,
+                                   std::size_t size, std::size_t& received) {
+  std::size_t limit = size;
+  const std::optional<FsStatus> refused = refusal(Op::read_at, path_of(handle), size, &limit);
+  received = 0;
+  const Open* open = find(handle);
+  if (open == nullptr) {
+    return refused ? *refused : outcome(kMisuse);
+  }
+  const std::string& bytes = open->file->bytes;
+  if (offset < bytes.size()) {
+    received = std::min<std::size_t>(limit, bytes.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes.data() + offset, received);
+  }
+  return refused.value_or(kFsOk);
+}
+
+FsStatus MemoryFileSystem::size(Handle handle, std::uint64_t& bytes) {
+  bytes = 0;
+  const Open* open = find(handle);
+  if (open == nullptr) {
+    return kMisuse;
+  }
+  bytes = open->file->bytes.size();
+  return kFsOk;
+}
+
+FsStatus MemoryFileSystem::open_scratch(Handle& handle) {
+  if (const auto refused = refusal(Op::open_scratch, kScratchPath)) {
+    return *refused;
+  }
+  handle = open(std::make_shared<Entry::File>(), kScratchPath, true);
+  return kFsOk;
+}
+
+std::size_t MemoryFileSystem::scratch_count() const {
+  return static_cast<std::size_t>(
+      std::count_if(handles_.begin(), handles_.end(),
+                    [](const auto& open) { return open.second.path == kScratchPath; }));
 }
 
 }  // namespace verdanix::doubles

@@ -36,7 +36,9 @@ class MemoryFileSystem : public FileSystem {
     flush,
     rename_temporary,
     remove_temporary,
-    make_directory
+    make_directory,
+    read_at,
+    open_scratch
   };
 
   /// A refusal made on demand: of the nth call of `op` (from 1), or of every one when nth
@@ -96,6 +98,14 @@ class MemoryFileSystem : public FileSystem {
   FsStatus rename_temporary(const std::string& temporary, const std::string& path) override;
   FsStatus remove_temporary(const std::string& temporary) override;
   FsStatus make_directory(const std::string& path) override;
+  /// A positioned read of any open file; the size of any open file.
+  FsStatus read_at(Handle handle, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
+                   std::size_t& received) override;
+  FsStatus size(Handle handle, std::uint64_t& bytes) override;
+  /// A file of no name (its path in calls is "(scratch)"), gone when its handle closes.
+  FsStatus open_scratch(Handle& handle) override;
+  /// Scratch files opened and not yet closed.
+  std::size_t scratch_count() const;
 
  private:
   /// A folder when `file` is null.

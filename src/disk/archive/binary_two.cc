@@ -32,13 +32,13 @@ bool is_binary_two(std::string_view start) {
          static_cast<std::uint8_t>(start[kIdByte]) == 0x02;
 }
 
-std::unique_ptr<BinaryTwoArchive> BinaryTwoArchive::open(ByteSource& source, std::uint64_t limit,
-                                                         std::string& why) {
-  if (!is_binary_two(source.read_up_to(0, kHeaderBytes))) {
+std::unique_ptr<BinaryTwoArchive> BinaryTwoArchive::open(std::shared_ptr<ByteSource> source,
+                                                         std::uint64_t limit, std::string& why) {
+  if (!is_binary_two(source->read_up_to(0, kHeaderBytes))) {
     why = "Binary II: no header";
     return nullptr;
   }
-  std::unique_ptr<BinaryTwoArchive> archive(new BinaryTwoArchive(source, limit));
+  std::unique_ptr<BinaryTwoArchive> archive(new BinaryTwoArchive(std::move(source), limit));
   archive->read_headers();
   return archive;
 }
@@ -72,24 +72,22 @@ void BinaryTwoArchive::read_headers() {
   }
 }
 
-bool BinaryTwoArchive::unpack(std::size_t member, std::string& bytes, std::string& why) {
-  bytes.clear();
+std::shared_ptr<ByteSource> BinaryTwoArchive::open_member(std::size_t member, std::string& why) {
   const Place& place = places_.at(member);
   const std::uint64_t length = members_.at(member).length;
   if (place.squeezed) {
     why = "squeezed (compressed), which this program does not read";
-    return false;
+    return nullptr;
   }
   if (length > limit_) {
     why = "more than " + std::to_string(limit_) + " bytes, more than any disk or program";
-    return false;
+    return nullptr;
   }
   if (place.data > source_.size() || length > source_.size() - place.data) {
     why = "its data reaches past the end of the file";
-    return false;
+    return nullptr;
   }
-  bytes = source_.read_up_to(place.data, static_cast<std::size_t>(length));
-  return true;
+  return std::make_shared<WindowByteSource>(whole_, place.data, length);
 }
 
 }  // namespace verdanix::disk

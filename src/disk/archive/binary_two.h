@@ -19,11 +19,12 @@ class BinaryTwoArchive final : public FileArchive {
   static constexpr std::size_t kHeaderBytes = 128;
 
   /// Null, with the reason in `why`, when not even the first header can be read.
-  static std::unique_ptr<BinaryTwoArchive> open(ByteSource& source, std::uint64_t limit,
-                                                std::string& why);
+  static std::unique_ptr<BinaryTwoArchive> open(std::shared_ptr<ByteSource> source,
+                                                std::uint64_t limit, std::string& why);
 
   const std::vector<ArchivedFile>& members() const override { return members_; }
-  bool unpack(std::size_t member, std::string& bytes, std::string& why) override;
+  /// A window on the archive: nothing is copied.
+  std::shared_ptr<ByteSource> open_member(std::size_t member, std::string& why) override;
   const std::vector<std::string>& problems() const { return problems_; }
   /// The aux type of each member, by its index.
   std::uint32_t aux_of(std::size_t member) const { return places_.at(member).aux; }
@@ -34,9 +35,11 @@ class BinaryTwoArchive final : public FileArchive {
     std::uint32_t aux = 0;
     bool squeezed = false;
   };
-  BinaryTwoArchive(ByteSource& source, std::uint64_t limit) : source_(source), limit_(limit) {}
+  BinaryTwoArchive(std::shared_ptr<ByteSource> source, std::uint64_t limit)
+      : whole_(std::move(source)), source_(*whole_), limit_(limit) {}
   void read_headers();
 
+  std::shared_ptr<ByteSource> whole_;
   ByteSource& source_;
   std::uint64_t limit_;
   std::vector<ArchivedFile> members_;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "disk/image/byte_source.h"
+#include "disk/image/unpacked_bytes.h"
 
 namespace verdanix::disk {
 
@@ -18,13 +20,30 @@ struct ArchivedFile {
 };
 
 /// A container of files rather than of sectors (NuFX, Binary II, zip): its members, and
-/// the bytes of each, unpacked. Each format is one implementation in this folder.
+/// the bytes of each. Each format is one implementation in this folder.
 class FileArchive {
  public:
   virtual ~FileArchive() = default;
   virtual const std::vector<ArchivedFile>& members() const = 0;
-  /// The member's bytes; false with the reason in `why` when they cannot be had.
-  virtual bool unpack(std::size_t member, std::string& bytes, std::string& why) = 0;
+  /// The member's bytes, to be read: a stored one where it lies in the archive, a
+  /// compressed one unpacked (past what memory keeps, into a scratch file); null with the
+  /// reason in `why` when they cannot be had.
+  virtual std::shared_ptr<ByteSource> open_member(std::size_t member, std::string& why) = 0;
+
+  /// The member's bytes whole, for one known to be small; false with the reason in `why`.
+  bool unpack(std::size_t member, std::string& bytes, std::string& why) {
+    bytes.clear();
+    const std::shared_ptr<ByteSource> source = open_member(member, why);
+    if (!source) {
+      return false;
+    }
+    bytes = whole_of(*source);
+    if (bytes.size() != source->size()) {
+      why = "its bytes could not be read";
+      return false;
+    }
+    return true;
+  }
 };
 
 }  // namespace verdanix::disk

@@ -22,7 +22,7 @@ VolumeCatalog FileVolume::read_catalog() {
     entry.type_code = file.file_type;
     entry.type = prodos_type_name(file.file_type);
     entry.access = "";
-    entry.length = file.bytes.size();
+    entry.length = file.length;
     entry.used = 1;
     entry.applesoft = file.file_type == kApplesoftType;
     entry.aux = file.aux;
@@ -39,10 +39,11 @@ ProgramBytes FileVolume::read_program(const CatalogEntry& entry) {
     return program;
   }
   // An archived program is its image as the machine keeps it: no length before it.
-  program.bytes = files_[entry.id].bytes;
-  if (program.bytes.size() > kLongestProgram) {
-    program.problem = "its length of " + std::to_string(program.bytes.size()) +
+  const File& file = files_[entry.id];
+  if (file.length > kLongestProgram) {
+    program.problem = "its length of " + std::to_string(file.length) +
                       " bytes is more than an Applesoft program can be";
+  } else if (!archive_->unpack(file.member, program.bytes, program.problem)) {
     program.bytes.clear();
   }
   return program;
@@ -55,7 +56,9 @@ StoredFile FileVolume::read_file(const CatalogEntry& entry) {
     return stored;
   }
   const File& file = files_[entry.id];
-  stored.bytes = file.bytes;
+  if (!archive_->unpack(file.member, stored.bytes, stored.problem)) {
+    stored.bytes.clear();
+  }
   stored.file_type = file.file_type;
   stored.aux = file.aux;
   return stored;

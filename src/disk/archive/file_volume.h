@@ -1,25 +1,30 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "disk/archive/file_archive.h"
 #include "disk/fs/volume.h"
 
 namespace verdanix::disk {
 
 /// The program and other files of an archive (those that are no disk image), read as a
-/// volume's files are: catalogued, listed, extracted.
+/// volume's files are: catalogued, listed, extracted. Each is unpacked from the archive
+/// when it is read, so that the volume holds none of their bytes.
 class FileVolume final : public AppleVolume {
  public:
   struct File {
     std::string name;
     int file_type = 0;
     std::uint32_t aux = 0;
-    std::string bytes;
+    std::uint64_t length = 0;
+    std::size_t member = 0;  ///< its index in the archive
   };
 
-  FileVolume(std::string archive_kind, std::vector<File> files)
-      : kind_(std::move(archive_kind)), files_(std::move(files)) {}
+  FileVolume(std::string archive_kind, std::shared_ptr<FileArchive> archive,
+             std::vector<File> files)
+      : kind_(std::move(archive_kind)), archive_(std::move(archive)), files_(std::move(files)) {}
 
   bool empty() const { return files_.empty(); }
 
@@ -31,6 +36,7 @@ class FileVolume final : public AppleVolume {
 
  private:
   std::string kind_;
+  std::shared_ptr<FileArchive> archive_;
   std::vector<File> files_;
 };
 

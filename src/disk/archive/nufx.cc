@@ -19,15 +19,30 @@ enum ThreadClass : std::uint32_t { kMessage = 0, kControl = 1, kData = 2, kFileN
 enum ThreadKind : std::uint32_t { kDataFork = 0, kDiskImage = 1, kResourceFork = 2 };
 enum ThreadFormat : int { kStored = 0, kLzw1 = 2, kLzw2 = 3, kDeflate = 6 };
 
+// The CRC of all a source's bytes, read a piece at a time; false when they cannot be read.
+bool crc16_of(ByteSource& source, std::uint16_t initial, std::uint16_t& crc) {
+  constexpr std::size_t kPiece = 64 * 1024;
+  crc = initial;
+  for (std::uint64_t at = 0; at < source.size();) {
+    const std::string piece = source.read_up_to(at, kPiece);
+    if (piece.empty()) {
+      return false;
+    }
+    crc = crc16(piece, crc);
+    at += piece.size();
+  }
+  return true;
+}
+
 }  // namespace
 
 bool is_nufx(std::string_view start) {
   return start.substr(0, kMasterId.size()) == kMasterId;
 }
 
-std::unique_ptr<NufxArchive> NufxArchive::open(ByteSource& source, std::uint64_t limit,
+std::unique_ptr<NufxArchive> NufxArchive::open(std::shared_ptr<ByteSource> source, UnpackRoom room,
                                                std::string& why) {
-  const std::string master = source.read_up_to(0, kMasterHeader);
+  const std::string master = source->read_up_to(0, kMasterHeader);
   if (master.size() < kMasterHeader || !is_nufx(master)) {
     why = "NuFX: no master header";
     return nullptr;
@@ -36,7 +51,7 @@ std::unique_ptr<NufxArchive> NufxArchive::open(ByteSource& source, std::uint64_t
     why = "NuFX: its master header is damaged (CRC)";
     return nullptr;
   }
-  std::unique_ptr<NufxArchive> archive(new NufxArchive(source, limit));
+  std::unique_ptr<NufxArchive> archive(new NufxArchive(std::move(source), room));
   archive->read_records(std::min(little_endian(master, 8, 4), kMostRecords));
   return archive;
 }
@@ -127,41 +142,48 @@ bool NufxArchive::read_record(std::uint64_t& at, std::size_t index) {
   return true;
 }
 
-bool NufxArchive::unpack(std::size_t member, std::string& bytes, std::string& why) {
-  bytes.clear();
-  const Place& place = places_.at(member);
-  if (place.length > limit_) {
-    why = "more than " + std::to_string(limit_) + " bytes, more than any disk or program";
-    return false;
-  }
-  const std::string packed = source_.read_up_to(
-      place.data, static_cast<std::size_t>(std::min<std::uint64_t>(place.compressed, limit_ * 2)));
-  bool unpacked = false;
+// A stored thread is read where it lies; a compressed one is unpacked.
+std::shared_ptr<ByteSource> NufxArchive::unpacked(const Place& place, std::string& why) {
+  UnpackedBytes bytes(room_);
   switch (place.format) {
     case kStored:
-      bytes = packed.substr(0, static_cast<std::size_t>(place.length));
-      unpacked = bytes.size() == place.length;
-      why = unpacked ? "" : "its data is cut short";
-      break;
+      if (place.compressed < place.length) {
+        why = "its data is cut short";
+        return nullptr;
+      }
+      return std::make_shared<WindowByteSource>(whole_, place.data, place.length);
     case kLzw1:
     case kLzw2:
-      unpacked = unpack_shrinkit(packed, place.format == kLzw1 ? 1 : 2, place.length, bytes, why);
-      break;
+      if (!unpack_shrinkit(source_, place.data, place.compressed, place.format == kLzw1 ? 1 : 2,
+                           place.length, bytes, why)) {
+        return nullptr;
+      }
+      return bytes.finish();
     case kDeflate:
-      unpacked = inflate_zlib(packed, limit_, bytes, why);
-      break;
+      if (!inflate_source(source_, place.data, place.compressed, Deflated::zlib, bytes, why)) {
+        return nullptr;
+      }
+      return bytes.finish();
     default:
       why = "compressed with NuFX format " + std::to_string(place.format) +
             ", which this program does not read";
+      return nullptr;
   }
-  if (unpacked && place.crc_of_data && crc16(bytes, 0xFFFF) != place.crc) {
+}
+
+std::shared_ptr<ByteSource> NufxArchive::open_member(std::size_t member, std::string& why) {
+  const Place& place = places_.at(member);
+  if (place.length > room_.limit) {
+    why = "more than " + std::to_string(room_.limit) + " bytes, more than any disk or program";
+    return nullptr;
+  }
+  std::shared_ptr<ByteSource> bytes = unpacked(place, why);
+  std::uint16_t crc = 0;
+  if (bytes && place.crc_of_data && (!crc16_of(*bytes, 0xFFFF, crc) || crc != place.crc)) {
     why = "its CRC does not match: damaged";
-    unpacked = false;
+    return nullptr;
   }
-  if (!unpacked) {
-    bytes.clear();
-  }
-  return unpacked;
+  return bytes;
 }
 
 }  // namespace verdanix::disk

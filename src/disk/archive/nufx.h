@@ -19,11 +19,11 @@ bool is_nufx(std::string_view start);
 /// record keeps one of the unpacked bytes.
 class NufxArchive final : public FileArchive {
  public:
-  static std::unique_ptr<NufxArchive> open(ByteSource& source, std::uint64_t limit,
+  static std::unique_ptr<NufxArchive> open(std::shared_ptr<ByteSource> source, UnpackRoom room,
                                            std::string& why);
 
   const std::vector<ArchivedFile>& members() const override { return members_; }
-  bool unpack(std::size_t member, std::string& bytes, std::string& why) override;
+  std::shared_ptr<ByteSource> open_member(std::size_t member, std::string& why) override;
   const std::vector<std::string>& problems() const { return problems_; }
 
  private:
@@ -35,18 +35,26 @@ class NufxArchive final : public FileArchive {
     std::uint16_t crc = 0;
     bool crc_of_data = false;  ///< records from version 3 on keep the unpacked bytes' CRC
   };
-  NufxArchive(ByteSource& source, std::uint64_t limit) : source_(source), limit_(limit) {}
+  NufxArchive(std::shared_ptr<ByteSource> source, UnpackRoom room)
+      : whole_(std::move(source)), source_(*whole_), room_(room) {}
   void read_records(std::uint32_t count);
   bool read_record(std::uint64_t& at, std::size_t index);
+  std::shared_ptr<ByteSource> unpacked(const Place& place, std::string& why);
 
+  std::shared_ptr<ByteSource> whole_;
   ByteSource& source_;
-  std::uint64_t limit_;
+  UnpackRoom room_;
   std::vector<ArchivedFile> members_;
   std::vector<Place> places_;
   std::vector<std::string> problems_;
 };
 
-/// The bytes a ShrinkIt LZW thread holds: `version` 1 or 2, `length` the unpacked size.
+/// The bytes a ShrinkIt LZW thread holds (`packed_length` bytes of `source` from `offset`),
+/// read and unpacked a chunk at a time into `out`: `version` 1 or 2, `length` the unpacked
+/// size. False with the reason in `why`.
+bool unpack_shrinkit(ByteSource& source, std::uint64_t offset, std::uint64_t packed_length,
+                     int version, std::uint64_t length, UnpackedBytes& out, std::string& why);
+/// The same for a thread in memory, unpacked whole.
 bool unpack_shrinkit(std::string_view packed, int version, std::uint64_t length, std::string& out,
                      std::string& why);
 

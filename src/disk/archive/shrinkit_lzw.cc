@@ -1,6 +1,7 @@
 // ShrinkIt's compression, undone: 4 KB chunks, each run-length coded and then (when that
 // made it smaller) LZW coded with codes of 9 to 12 bits, low bits first. LZW/1 starts its
 // table afresh for every chunk; LZW/2 keeps it until a clear code or a chunk without LZW.
+#include <algorithm>
 #include <array>
 
 #include "common/little_endian.h"
@@ -140,79 +141,141 @@ bool undo_runs(std::string_view packed, char delimiter, std::string& out) {
   return true;
 }
 
+// A thread's packed bytes, read a stretch at a time: a chunk needs at most its own
+// length's worth of them.
+class PackedReader {
+ public:
+  PackedReader(ByteSource& source, std::uint64_t offset, std::uint64_t length)
+      : source_(source), offset_(offset), length_(length) {}
+  /// Up to `count` bytes from `position` in the thread: fewer at its end or where the
+  /// read fails.
+  std::string_view at(std::uint64_t position, std::size_t count) {
+    if (position >= length_) {
+      return {};
+    }
+    count = static_cast<std::size_t>(std::min<std::uint64_t>(count, length_ - position));
+    if (position < buffer_at_ || position + count > buffer_at_ + buffer_.size()) {
+      buffer_at_ = position;
+      buffer_ = source_.read_up_to(
+          offset_ + position,
+          static_cast<std::size_t>(std::min<std::uint64_t>(kBuffered, length_ - position)));
+    }
+    const std::string_view held(buffer_);
+    return held.substr(static_cast<std::size_t>(position - buffer_at_), count);
+  }
+
+ private:
+  static constexpr std::size_t kBuffered = 256 * 1024;
+
+  ByteSource& source_;
+  std::uint64_t offset_;
+  std::uint64_t length_;
+  std::string buffer_;
+  std::uint64_t buffer_at_ = 0;
+};
+
+// The most packed bytes one chunk takes: its header and codes, within LZW/2's 16-bit
+// length of the chunk.
+constexpr std::size_t kLongestPackedChunk = 0x10000 + 8;
+
+// One chunk's bytes after its run-length coding, from the packed bytes at `here`; `used`
+// tells how many of them it took. False with the reason in `why`.
+bool read_chunk(std::string_view here, int version, LzwTable& table, std::string& runs,
+                std::size_t& used, std::string& why) {
+  const std::size_t header = version == 1 ? 3 : 2;
+  why = "LZW: cut short";
+  if (header > here.size()) {
+    return false;
+  }
+  const std::uint32_t word = little_endian(here, 0, 2);
+  const std::size_t run_length = version == 1 ? word : (word & 0x1FFF);
+  const bool lzw = version == 1 ? here[2] != 0 : (word & 0x8000) != 0;
+  std::size_t at = header;
+  if (run_length > kChunk) {
+    why = "LZW: a chunk longer than 4 KB";
+    return false;
+  }
+  if (!lzw) {
+    table.clear();
+    if (at + run_length > here.size()) {
+      return false;
+    }
+    runs.assign(here.substr(at, run_length));
+    used = at + run_length;
+    return true;
+  }
+  std::size_t end = here.size();
+  if (version == 2) {
+    // The chunk's whole length, its four header bytes included.
+    if (at + 2 > here.size() || little_endian(here, at, 2) < 4) {
+      return false;
+    }
+    end = little_endian(here, at, 2);
+    at += 2;
+  } else {
+    table.clear();  // LZW/1: every chunk afresh
+  }
+  std::size_t codes_used = 0;
+  if (end > here.size() || end < at ||
+      !decode_lzw(here.substr(at, end - at), run_length, table, runs, codes_used)) {
+    why = "LZW: damaged";
+    return false;
+  }
+  used = version == 2 ? end : at + codes_used;
+  return true;
+}
+
 }  // namespace
 
-bool unpack_shrinkit(std::string_view packed, int version, std::uint64_t length, std::string& out,
-                     std::string& why) {
-  out.clear();
+bool unpack_shrinkit(ByteSource& source, std::uint64_t offset, std::uint64_t packed_length,
+                     int version, std::uint64_t length, UnpackedBytes& out, std::string& why) {
+  PackedReader packed(source, offset, packed_length);
   // LZW/1 begins with the CRC of what it holds; both then give a volume number and the
   // run-length delimiter.
-  std::size_t at = version == 1 ? 2 : 0;
-  if (at + 2 > packed.size()) {
+  std::uint64_t at = version == 1 ? 2 : 0;
+  const std::string_view start = packed.at(at, 2);
+  if (start.size() < 2) {
     why = "LZW: cut short";
     return false;
   }
-  const char delimiter = packed[at + 1];
+  const char delimiter = start[1];
   at += 2;
   LzwTable table;
   std::string runs;
   std::string chunk;
-  while (out.size() < length) {
-    const std::size_t header = version == 1 ? 3 : 2;
-    if (at + header > packed.size()) {
-      why = "LZW: cut short";
+  for (std::uint64_t produced = 0; produced < length;) {
+    std::size_t used = 0;
+    if (!read_chunk(packed.at(at, kLongestPackedChunk), version, table, runs, used, why)) {
       return false;
     }
-    const std::uint32_t word = little_endian(packed, at, 2);
-    const std::size_t run_length = version == 1 ? word : (word & 0x1FFF);
-    const bool lzw = version == 1 ? packed[at + 2] != 0 : (word & 0x8000) != 0;
-    at += header;
-    if (run_length > kChunk) {
-      why = "LZW: a chunk longer than 4 KB";
-      return false;
-    }
-    if (lzw) {
-      std::size_t end = packed.size();
-      if (version == 2) {
-        // The chunk's whole length, its four header bytes included.
-        if (at + 2 > packed.size() || little_endian(packed, at, 2) < 4) {
-          why = "LZW: cut short";
-          return false;
-        }
-        end = at - 2 + little_endian(packed, at, 2);
-        at += 2;
-      } else {
-        table.clear();  // LZW/1: every chunk afresh
-      }
-      std::size_t used = 0;
-      if (end > packed.size() || end < at ||
-          !decode_lzw(packed.substr(at, end - at), run_length, table, runs, used)) {
-        why = "LZW: damaged";
-        return false;
-      }
-      at = version == 2 ? end : at + used;
-    } else {
-      table.clear();
-      if (at + run_length > packed.size()) {
-        why = "LZW: cut short";
-        return false;
-      }
-      runs.assign(packed.substr(at, run_length));
-      at += run_length;
-    }
-    if (run_length == kChunk) {
+    at += used;
+    if (runs.size() == kChunk) {
       chunk = runs;
     } else if (!undo_runs(runs, delimiter, chunk)) {
       why = "LZW: damaged runs";
       return false;
     }
-    out += chunk;
-    if (out.size() > length + kChunk) {
-      break;
+    const std::size_t taken =
+        static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), length - produced));
+    if (!out.append(std::string_view(chunk).substr(0, taken))) {
+      why = "LZW: " + out.problem();
+      return false;
     }
+    produced += taken;
   }
-  out.resize(static_cast<std::size_t>(length));
   why.clear();
+  return true;
+}
+
+bool unpack_shrinkit(std::string_view packed, int version, std::uint64_t length, std::string& out,
+                     std::string& why) {
+  MemoryByteSource source(packed);
+  UnpackedBytes bytes(UnpackRoom{length, nullptr});
+  out.clear();
+  if (!unpack_shrinkit(source, 0, packed.size(), version, length, bytes, why)) {
+    return false;
+  }
+  out = whole_of(*bytes.finish());
   return true;
 }
 

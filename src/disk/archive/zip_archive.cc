@@ -38,9 +38,9 @@ bool is_zip(std::string_view start) {
   return start.size() >= 4 && little_endian(start, 0, 4) == kLocalHeader;
 }
 
-std::unique_ptr<ZipArchive> ZipArchive::open(ByteSource& source, std::uint64_t limit,
+std::unique_ptr<ZipArchive> ZipArchive::open(std::shared_ptr<ByteSource> source, UnpackRoom room,
                                              std::string& why) {
-  std::unique_ptr<ZipArchive> archive(new ZipArchive(source, limit));
+  std::unique_ptr<ZipArchive> archive(new ZipArchive(std::move(source), room));
   if (!archive->read_directory(why)) {
     return nullptr;
   }
@@ -106,9 +106,7 @@ bool ZipArchive::read_directory(std::string& why) {
   return true;
 }
 
-bool ZipArchive::unpack(std::size_t member, std::string& bytes, std::string& why) {
-  bytes.clear();
-  const Place& place = places_.at(member);
+bool ZipArchive::find_data(const Place& place, std::uint64_t& data, std::string& why) {
   if (place.encrypted) {
     why = "encrypted, which this program does not read";
     return false;
@@ -123,30 +121,39 @@ bool ZipArchive::unpack(std::size_t member, std::string& bytes, std::string& why
     why = "its local header is not where the directory says";
     return false;
   }
-  const std::uint64_t data =
-      place.header + kLocalLength + little_endian(header, 26, 2) + little_endian(header, 28, 2);
+  data = place.header + kLocalLength + little_endian(header, 26, 2) + little_endian(header, 28, 2);
   if (data > source_.size() || place.compressed > source_.size() - data) {
     why = "its data reaches past the end of the file";
     return false;
   }
-  if (place.method == kStored && place.compressed > limit_) {
-    why = "more than " + std::to_string(limit_) + " bytes, more than any disk or program";
-    return false;
-  }
-  // Stored members are read as they are, deflated ones inflated up to the limit only.
-  const std::uint64_t readable = std::min<std::uint64_t>(place.compressed, limit_ * 2 + 1024);
-  const std::string stored = source_.read_up_to(data, static_cast<std::size_t>(readable));
-  if (place.method == kStored) {
-    bytes = stored;
-  } else if (!inflate_raw(stored, limit_, bytes, why)) {
-    return false;
-  }
-  if (reads_deflate() && crc32_of(bytes) != place.crc) {
-    why = "its CRC-32 does not match: damaged";
-    bytes.clear();
-    return false;
-  }
   return true;
+}
+
+std::shared_ptr<ByteSource> ZipArchive::open_member(std::size_t member, std::string& why) {
+  const Place& place = places_.at(member);
+  std::uint64_t data = 0;
+  if (!find_data(place, data, why)) {
+    return nullptr;
+  }
+  std::shared_ptr<ByteSource> bytes;
+  if (place.method == kStored) {
+    if (place.compressed > room_.limit) {
+      why = "more than " + std::to_string(room_.limit) + " bytes, more than any disk or program";
+      return nullptr;
+    }
+    bytes = std::make_shared<WindowByteSource>(whole_, data, place.compressed);
+  } else {
+    UnpackedBytes unpacked(room_);
+    if (!inflate_source(source_, data, place.compressed, Deflated::raw, unpacked, why)) {
+      return nullptr;
+    }
+    bytes = unpacked.finish();
+  }
+  if (reads_deflate() && crc32_of(*bytes) != place.crc) {
+    why = "its CRC-32 does not match: damaged";
+    return nullptr;
+  }
+  return bytes;
 }
 
 }  // namespace verdanix::disk

@@ -12,18 +12,19 @@ namespace verdanix::disk {
 /// True when the bytes start as a zip file does (a local file header).
 bool is_zip(std::string_view start);
 
-/// A zip file read through its central directory: members stored or deflated, each
-/// unpacked on its own (at most `limit` bytes) and checked against its CRC-32. Zip64 and
+/// A zip file read through its central directory: members stored (read where they lie) or
+/// deflated (each unpacked on its own, at most the room's limit), checked against their
+/// CRC-32. Zip64 and
 /// encrypted members are refused with a reason; a directory or member that points outside
 /// the file is damage, told by name, and the rest is still read.
 class ZipArchive final : public FileArchive {
  public:
   /// Null, with the reason in `why`, when the zip's directory cannot be read at all.
-  static std::unique_ptr<ZipArchive> open(ByteSource& source, std::uint64_t limit,
+  static std::unique_ptr<ZipArchive> open(std::shared_ptr<ByteSource> source, UnpackRoom room,
                                           std::string& why);
 
   const std::vector<ArchivedFile>& members() const override { return members_; }
-  bool unpack(std::size_t member, std::string& bytes, std::string& why) override;
+  std::shared_ptr<ByteSource> open_member(std::size_t member, std::string& why) override;
   /// What the directory walk met that is wrong, each with the member's name.
   const std::vector<std::string>& problems() const { return problems_; }
 
@@ -35,11 +36,15 @@ class ZipArchive final : public FileArchive {
     std::uint32_t crc = 0;
     bool encrypted = false;
   };
-  ZipArchive(ByteSource& source, std::uint64_t limit) : source_(source), limit_(limit) {}
+  ZipArchive(std::shared_ptr<ByteSource> source, UnpackRoom room)
+      : whole_(std::move(source)), source_(*whole_), room_(room) {}
   bool read_directory(std::string& why);
+  /// Where the member's data starts; false with the reason in `why`.
+  bool find_data(const Place& place, std::uint64_t& data, std::string& why);
 
+  std::shared_ptr<ByteSource> whole_;
   ByteSource& source_;
-  std::uint64_t limit_;
+  UnpackRoom room_;
   std::vector<ArchivedFile> members_;
   std::vector<Place> places_;
   std::vector<std::string> problems_;

@@ -58,8 +58,7 @@ void read_type_suffix(std::string& name, int& file_type, std::uint32_t& aux) {
   name.resize(name.size() - kSuffix);
 }
 
-bool is_disk_image(const std::string& bytes) {
-  MemoryByteSource source(bytes);
+bool is_disk_image(ByteSource& source) {
   std::string why;
   return DiskImage::open(source, "", why) != nullptr;
 }
@@ -96,7 +95,8 @@ void CollectionWalk::walk(const std::string& image, bool collection, const std::
       services_.on_problem(image, "standard input could not be read");
       return;
     }
-    return walk_bytes(std::move(bytes), image, folder, collection, false, 0);
+    return walk_source(std::make_shared<OwnedByteSource>(std::move(bytes)), image, folder,
+                       collection, false, 0);
   }
   EntryInfo info;
   if (services_.file_system.inspect(image, info) == kFsOk && info.kind == EntryKind::directory) {
@@ -144,57 +144,64 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
     return services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
   }
   files.size(handle, size);
-  FileByteSource source(files, handle, size);
-  const std::string start = source.read_up_to(0, kSignatureBytes);
+  // The source closes the file when the walk of its archive is over.
+  auto source = std::make_shared<FileByteSource>(files, handle, size, true);
+  const std::string start = source->read_up_to(0, kSignatureBytes);
   // An archive's members go under a folder named for it.
   const std::string members_folder = folder.empty() ? folder_below("", last_part(path)) : folder;
   bool done = false;
   if (is_archive(start)) {
     done = walk_archive(source, place, members_folder, depth);
-  } else if (is_gzip(start) && size <= kLargestMember) {
-    std::string inner;
+  } else if (is_gzip(start) && size <= kLargestMember &&
+             is_archive(gzip_start(*source, kSignatureBytes))) {
     std::string why;
-    const std::string packed = source.read_up_to(0, static_cast<std::size_t>(size));
-    if (gunzip(packed, kLargestMember, inner, why) &&
-        is_archive(inner.substr(0, kSignatureBytes))) {
-      MemoryByteSource inner_source(inner);
-      done = walk_archive(inner_source, place, members_folder, depth);
+    if (const std::shared_ptr<ByteSource> inner = gunzipped(*source, why)) {
+      done = walk_archive(inner, place, members_folder, depth);
     }
   }
-  files.close(handle);
+  source.reset();
   if (!done) {
     services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
   }
 }
 
-void CollectionWalk::walk_bytes(std::string bytes, const std::string& place,
-                                const std::string& folder, bool collection, bool quiet, int depth) {
-  const std::string start = bytes.substr(0, kSignatureBytes);
+std::shared_ptr<ByteSource> CollectionWalk::gunzipped(ByteSource& source, std::string& why) {
+  UnpackedBytes bytes(UnpackRoom{kLargestMember, &services_.file_system});
+  if (!inflate_source(source, 0, source.size(), Deflated::gzip, bytes, why)) {
+    return nullptr;
+  }
+  return bytes.finish();
+}
+
+void CollectionWalk::walk_source(std::shared_ptr<ByteSource> source, const std::string& place,
+                                 const std::string& folder, bool collection, bool quiet,
+                                 int depth) {
+  const std::string start = source->read_up_to(0, kSignatureBytes);
   if (is_archive(start)) {
-    MemoryByteSource source(bytes);
     if (walk_archive(source, place, folder, depth)) {
       return;
     }
-  } else if (is_gzip(start)) {
-    std::string inner;
+  } else if (is_gzip(start) && is_archive(gzip_start(*source, kSignatureBytes))) {
     std::string why;
-    if (gunzip(bytes, kLargestMember, inner, why) && is_archive(inner.substr(0, kSignatureBytes))) {
-      return walk_bytes(std::move(inner), place, folder, collection, quiet, depth);
+    if (std::shared_ptr<ByteSource> inner = gunzipped(*source, why)) {
+      return walk_source(std::move(inner), place, folder, collection, quiet, depth);
     }
   }
-  services_.on_disk(DiskInput{place, {}, std::move(bytes), collection ? folder : "", quiet, {}});
+  services_.on_disk(DiskInput{place, {}, std::move(source), collection ? folder : "", quiet, {}});
 }
 
-bool CollectionWalk::walk_archive(ByteSource& source, const std::string& place,
-                                  const std::string& folder, int depth) {
+bool CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
+                                  const std::string& place, const std::string& folder, int depth) {
   if (depth >= kDeepestNesting) {
     services_.on_problem(
         place, "archives nest deeper than " + std::to_string(kDeepestNesting) + "; not opened");
     return true;
   }
   std::string why;
-  if (is_nufx(source.read_up_to(0, kSignatureBytes))) {
-    std::unique_ptr<NufxArchive> archive = NufxArchive::open(source, kLargestMember, why);
+  const UnpackRoom room{kLargestMember, &services_.file_system};
+  const std::string start = source->read_up_to(0, kSignatureBytes);
+  if (is_nufx(start)) {
+    const std::shared_ptr<NufxArchive> archive = NufxArchive::open(source, room, why);
     if (!archive) {
       services_.on_problem(place, why);
       return true;
@@ -202,21 +209,22 @@ bool CollectionWalk::walk_archive(ByteSource& source, const std::string& place,
     for (const std::string& problem : archive->problems()) {
       services_.on_problem(place, problem);
     }
-    walk_members(*archive, "NuFX archive", place, folder, depth);
+    walk_members(archive, "NuFX archive", place, folder, depth);
     return true;
   }
-  if (is_binary_two(source.read_up_to(0, kSignatureBytes))) {
-    std::unique_ptr<BinaryTwoArchive> archive = BinaryTwoArchive::open(source, kLargestMember, why);
+  if (is_binary_two(start)) {
+    const std::shared_ptr<BinaryTwoArchive> archive =
+        BinaryTwoArchive::open(source, kLargestMember, why);
     if (!archive) {
       return false;
     }
     for (const std::string& problem : archive->problems()) {
       services_.on_problem(place, problem);
     }
-    walk_members(*archive, "Binary II archive", place, folder, depth);
+    walk_members(archive, "Binary II archive", place, folder, depth);
     return true;
   }
-  const std::unique_ptr<ZipArchive> zip = ZipArchive::open(source, kLargestMember, why);
+  const std::shared_ptr<ZipArchive> zip = ZipArchive::open(source, room, why);
   if (!zip) {
     services_.on_problem(place, why);
     return true;
@@ -224,48 +232,56 @@ bool CollectionWalk::walk_archive(ByteSource& source, const std::string& place,
   for (const std::string& problem : zip->problems()) {
     services_.on_problem(place, problem);
   }
-  walk_members(*zip, "zip archive", place, folder, depth);
+  walk_members(zip, "zip archive", place, folder, depth);
   return true;
 }
 
-// Each member unpacked alone, in the archive's order; its program files gathered into
-// one volume of the archive's own, read after its disks.
-void CollectionWalk::walk_members(FileArchive& archive, const std::string& kind,
-                                  const std::string& place, const std::string& folder, int depth) {
+// Each member opened alone, in the archive's order (a compressed one unpacked, and let go
+// before the next); its program files gathered into one volume of the archive's own, read
+// after its disks and unpacked again only as they are read.
+void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
+                                  const std::string& kind, const std::string& place,
+                                  const std::string& folder, int depth) {
   std::vector<FileVolume::File> files;
-  for (std::size_t index = 0; index < archive.members().size(); ++index) {
-    const ArchivedFile& listed = archive.members()[index];
-    Member member{listed.name, {}, listed.file_type, listed.aux};
+  for (std::size_t index = 0; index < archive->members().size(); ++index) {
+    const ArchivedFile& listed = archive->members()[index];
     std::string why;
-    if (!archive.unpack(index, member.bytes, why)) {
+    Member member{listed.name, archive->open_member(index, why), listed.file_type, listed.aux,
+                  index};
+    if (!member.bytes) {
       services_.on_problem(place + "/" + listed.name, why);
       continue;
     }
     take_member(std::move(member), place, folder, depth, files);
   }
   if (!files.empty()) {
-    services_.on_disk(DiskInput{
-        place, {}, {}, folder, false, std::make_shared<FileVolume>(kind, std::move(files))});
+    services_.on_disk(DiskInput{place,
+                                {},
+                                {},
+                                folder,
+                                false,
+                                std::make_shared<FileVolume>(kind, archive, std::move(files))});
   }
 }
 
 void CollectionWalk::take_member(Member member, const std::string& place, const std::string& folder,
                                  int depth, std::vector<FileVolume::File>& files) {
   const std::string member_place = place + "/" + member.name;
-  const std::string start = member.bytes.substr(0, kSignatureBytes);
+  const std::string start = member.bytes->read_up_to(0, kSignatureBytes);
   if (is_archive(start) || is_gzip(start)) {
-    return walk_bytes(std::move(member.bytes), member_place, folder_below(folder, member.name),
-                      true, true, depth + 1);
+    return walk_source(std::move(member.bytes), member_place, folder_below(folder, member.name),
+                       true, true, depth + 1);
   }
   if (member.file_type < 0) {
     read_type_suffix(member.name, member.file_type, member.aux);
   }
-  if (member.file_type != kApplesoftType && is_disk_image(member.bytes)) {
-    return walk_bytes(std::move(member.bytes), member_place, folder_below(folder, member.name),
-                      true, true, depth + 1);
+  if (member.file_type != kApplesoftType && is_disk_image(*member.bytes)) {
+    return walk_source(std::move(member.bytes), member_place, folder_below(folder, member.name),
+                       true, true, depth + 1);
   }
   if (member.file_type >= 0) {
-    files.push_back({member.name, member.file_type, member.aux, std::move(member.bytes)});
+    files.push_back(
+        {member.name, member.file_type, member.aux, member.bytes->size(), member.index});
   }
   // Anything else in a zip is neither a disk nor an Apple II file: passed over.
 }

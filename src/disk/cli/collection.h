@@ -17,9 +17,11 @@ namespace verdanix::disk {
 /// One disk image found in what the user named, or the files of an archive, ready to be
 /// read.
 struct DiskInput {
-  std::string place;   ///< how messages and the catalog name it: dir/games/a.dsk, b.zip/x.po
-  std::string path;    ///< the host file that holds it whole; empty when `bytes` do
-  std::string bytes;   ///< its bytes, unpacked from an archive or read from standard input
+  std::string place;  ///< how messages and the catalog name it: dir/games/a.dsk, b.zip/x.po
+  std::string path;   ///< the host file that holds it whole; empty when `source` does
+  /// Its bytes, read where they lie in an archive, unpacked from one (past what memory
+  /// keeps, into a scratch file) or read from standard input; null when `path` names it.
+  std::shared_ptr<ByteSource> source;
   std::string folder;  ///< where its outputs go under the output folder; empty: straight in it
   bool quiet = false;  ///< met in a folder or an archive: a file that is no image is passed over
   /// The program and other files an archive holds beside its disks, read as a volume.
@@ -55,22 +57,25 @@ class CollectionWalk {
  private:
   struct Member {
     std::string name;
-    std::string bytes;
+    std::shared_ptr<ByteSource> bytes;
     int file_type = -1;  ///< the ProDOS file type where the archive keeps one
     std::uint32_t aux = 0;
+    std::size_t index = 0;  ///< in the archive
   };
 
   void walk_folder(const std::string& path, const std::string& place, const std::string& folder,
                    int depth);
   void walk_file(const std::string& path, const std::string& place, const std::string& folder,
                  bool collection, bool quiet, int depth);
-  void walk_bytes(std::string bytes, const std::string& place, const std::string& folder,
-                  bool collection, bool quiet, int depth);
+  void walk_source(std::shared_ptr<ByteSource> source, const std::string& place,
+                   const std::string& folder, bool collection, bool quiet, int depth);
   /// False when the source holds no archive this program reads.
-  bool walk_archive(ByteSource& source, const std::string& place, const std::string& folder,
-                    int depth);
-  void walk_members(FileArchive& archive, const std::string& kind, const std::string& place,
+  bool walk_archive(const std::shared_ptr<ByteSource>& source, const std::string& place,
                     const std::string& folder, int depth);
+  void walk_members(const std::shared_ptr<FileArchive>& archive, const std::string& kind,
+                    const std::string& place, const std::string& folder, int depth);
+  /// The bytes a gzip file holds, to be read; null with the reason in `why`.
+  std::shared_ptr<ByteSource> gunzipped(ByteSource& source, std::string& why);
   void take_member(Member member, const std::string& place, const std::string& folder, int depth,
                    std::vector<FileVolume::File>& files);
 

@@ -74,7 +74,7 @@ bool is_text(const StoredFile& file) {
 
 bool ImageRun::open_source() {
   if (input_.path.empty()) {
-    source_ = std::make_unique<MemoryByteSource>(input_.bytes);
+    source_ = input_.source;
     return true;
   }
   FileSystem& files = services_.file_system;
@@ -92,7 +92,7 @@ bool ImageRun::open_source() {
     message("cannot read it: " + status_text(status));
     return false;
   }
-  source_ = std::make_unique<FileByteSource>(files, handle_, size);
+  source_ = std::make_shared<FileByteSource>(files, handle_, size);
   return true;
 }
 
@@ -104,7 +104,8 @@ bool ImageRun::open_image() {
   }
   std::string why;
   if (!disk_) {
-    disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, why);
+    disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, why,
+                            &services_.file_system);
   }
   if (!disk_ && input_.quiet) {
     ++tally_.passed_over;  // a file in a folder or an archive that is no disk image
@@ -351,15 +352,21 @@ std::vector<std::string> ImageRun::reports_from(std::size_t first) {
 // A damaged entry is reported, but the catalog was read: scripts go on.
 void ImageRun::show_catalog() {
   const std::string description = disk_->description();
-  VolumeCatalog first = catalog_;
   const std::size_t first_count =
       catalog_.entries.size() - (second_catalog_ ? second_catalog_->entries.size() : 0);
-  first.entries.resize(first_count);
+  // The first volume's part of the list is copied only where a second volume (a floppy's
+  // DOS 3.3 area, a few entries) follows it: a large volume's list is never held twice.
+  std::optional<VolumeCatalog> first_only;
+  std::optional<std::vector<std::string>> first_names_only;
   if (second_catalog_) {
-    first.problems.resize(first.problems.size() - second_catalog_->problems.size());
+    first_only = catalog_;
+    first_only->entries.resize(first_count);
+    first_only->problems.resize(first_only->problems.size() - second_catalog_->problems.size());
+    first_names_only.emplace(host_names_.begin(),
+                             host_names_.begin() + static_cast<long>(first_count));
   }
-  const std::vector<std::string> first_names(host_names_.begin(),
-                                             host_names_.begin() + static_cast<long>(first_count));
+  const VolumeCatalog& first = first_only ? *first_only : catalog_;
+  const std::vector<std::string>& first_names = first_names_only ? *first_names_only : host_names_;
   // Among many disks, each catalog is headed by the disk's place (and the JSON of each is
   // one in a list).
   const bool among_many = !input_.folder.empty();

@@ -86,7 +86,7 @@ class ImageRun {
   FileSystem::Handle handle_ = -1;
   FileIdentity image_identity_;
   bool passed_over_ = false;
-  std::unique_ptr<ByteSource> source_;
+  std::shared_ptr<ByteSource> source_;
   std::unique_ptr<DiskImage> disk_;
   VolumeCatalog catalog_;  ///< every file of the disk's volumes, the first volume's first
   std::vector<AppleVolume*> volume_of_;          ///< each entry's volume

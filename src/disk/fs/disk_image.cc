@@ -6,9 +6,9 @@
 namespace verdanix::disk {
 
 std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, std::string_view name,
-                                           std::string& why) {
+                                           std::string& why, FileSystem* scratch_files) {
   std::unique_ptr<DiskImage> image(new DiskImage);
-  if (!open_image(source, name, image->image_, why)) {
+  if (!open_image(source, name, image->image_, why, scratch_files)) {
     return nullptr;
   }
   SectorStore& store = *image->image_.store;

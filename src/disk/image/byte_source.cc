@@ -26,6 +26,12 @@ bool MemoryByteSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t
   return true;
 }
 
+FileByteSource::~FileByteSource() {
+  if (closes_handle_) {
+    file_system_.close(handle_);
+  }
+}
+
 bool FileByteSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
   if (offset > size_ || count > size_ - offset) {
     return false;
@@ -42,6 +48,22 @@ bool FileByteSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t c
     done += received;
   }
   return true;
+}
+
+WindowByteSource::WindowByteSource(std::shared_ptr<ByteSource> whole, std::uint64_t offset,
+                                   std::uint64_t length)
+    : whole_(std::move(whole)), offset_(offset), length_(0) {
+  const std::uint64_t size = whole_->size();
+  if (offset_ <= size) {
+    length_ = std::min(length, size - offset_);
+  }
+}
+
+bool WindowByteSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+  if (offset > length_ || count > length_ - offset) {
+    return false;
+  }
+  return whole_->read(offset_ + offset, out, count);
 }
 
 }  // namespace verdanix::disk

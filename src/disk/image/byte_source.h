@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,11 +32,29 @@ class MemoryByteSource final : public ByteSource {
   std::string_view bytes_;
 };
 
-/// An open image file, read through the platform's positioned read.
+/// Bytes it keeps itself: a member unpacked, or standard input.
+class OwnedByteSource final : public ByteSource {
+ public:
+  explicit OwnedByteSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
+    return MemoryByteSource(bytes_).read(offset, out, count);
+  }
+
+ private:
+  std::string bytes_;
+};
+
+/// An open file, read through the platform's positioned read: an image, or a scratch file
+/// of unpacked bytes. With `closes_handle` the handle is its own, closed when it goes.
 class FileByteSource final : public ByteSource {
  public:
-  FileByteSource(FileSystem& file_system, FileSystem::Handle handle, std::uint64_t size)
-      : file_system_(file_system), handle_(handle), size_(size) {}
+  FileByteSource(FileSystem& file_system, FileSystem::Handle handle, std::uint64_t size,
+                 bool closes_handle = false)
+      : file_system_(file_system), handle_(handle), size_(size), closes_handle_(closes_handle) {}
+  ~FileByteSource() override;
+  FileByteSource(const FileByteSource&) = delete;
+  FileByteSource& operator=(const FileByteSource&) = delete;
   std::uint64_t size() const override { return size_; }
   bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
 
@@ -43,6 +62,22 @@ class FileByteSource final : public ByteSource {
   FileSystem& file_system_;
   FileSystem::Handle handle_;
   std::uint64_t size_;
+  bool closes_handle_;
+};
+
+/// `length` bytes of another source from `offset`, read where they lie (a member stored in
+/// an archive); the other source is kept as long as the window is.
+class WindowByteSource final : public ByteSource {
+ public:
+  /// The window is cut to what the other source holds.
+  WindowByteSource(std::shared_ptr<ByteSource> whole, std::uint64_t offset, std::uint64_t length);
+  std::uint64_t size() const override { return length_; }
+  bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+
+ private:
+  std::shared_ptr<ByteSource> whole_;
+  std::uint64_t offset_;
+  std::uint64_t length_;
 };
 
 }  // namespace verdanix::disk

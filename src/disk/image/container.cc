@@ -12,19 +12,19 @@ namespace {
 bool open_unpacked(ByteSource& source, bool prefer_prodos_order, OpenedImage& image,
                    std::string& why);
 
-// A gzip file, read whole and inflated up to the largest image, holds one image of the others.
-bool open_gzip(ByteSource& source, bool prefer_prodos_order, OpenedImage& image, std::string& why) {
+// A gzip file, inflated up to the largest image, holds one image of the others.
+bool open_gzip(ByteSource& source, bool prefer_prodos_order, FileSystem* scratch_files,
+               OpenedImage& image, std::string& why) {
   if (source.size() > kLargestImage) {
     why = "gzip file larger than any disk";
     return false;
   }
-  const std::string compressed = source.read_up_to(0, static_cast<std::size_t>(source.size()));
-  image.unpacked = std::make_unique<std::string>();
-  if (!gunzip(compressed, kLargestImage, *image.unpacked, why)) {
+  UnpackedBytes unpacked(UnpackRoom{kLargestImage, scratch_files});
+  if (!inflate_source(source, 0, source.size(), Deflated::gzip, unpacked, why)) {
     return false;
   }
-  image.unpacked_source = std::make_unique<MemoryByteSource>(*image.unpacked);
-  if (!open_unpacked(*image.unpacked_source, prefer_prodos_order, image, why)) {
+  image.unpacked = unpacked.finish();
+  if (!open_unpacked(*image.unpacked, prefer_prodos_order, image, why)) {
     why = "gzip holding " + why;
     return false;
   }
@@ -77,10 +77,11 @@ bool named_prodos_order(std::string_view name) {
 
 }  // namespace
 
-bool open_image(ByteSource& source, std::string_view name, OpenedImage& image, std::string& why) {
+bool open_image(ByteSource& source, std::string_view name, OpenedImage& image, std::string& why,
+                FileSystem* scratch_files) {
   const bool prefer_prodos_order = named_prodos_order(name);
   if (is_gzip(source.read_up_to(0, 3))) {
-    return open_gzip(source, prefer_prodos_order, image, why);
+    return open_gzip(source, prefer_prodos_order, scratch_files, image, why);
   }
   return open_unpacked(source, prefer_prodos_order, image, why);
 }

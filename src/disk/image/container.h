@@ -15,9 +15,8 @@ struct OpenedImage {
   std::unique_ptr<SectorStore> store;
   /// The sector orders the stored bytes may be in, the likelier first.
   std::vector<SectorOrder> orders;
-  /// The uncompressed bytes of a gzip file, and the source the store reads them through.
-  std::unique_ptr<std::string> unpacked;
-  std::unique_ptr<ByteSource> unpacked_source;
+  /// The uncompressed bytes of a gzip file, which the store reads.
+  std::shared_ptr<ByteSource> unpacked;
 };
 
 /// The largest image read: a ProDOS volume of 65,536 blocks.
@@ -27,7 +26,9 @@ inline constexpr std::uint64_t kLargestImage = 65536ULL * kBlockSize;
 /// images and raw sector images by their size (a gzip file holds one of the others).
 /// The file's `name` is only a hint: where both sector orders fit, a name ending in .po (case
 /// ignored) puts ProDOS order first. False, with the reason in `why`, for bytes that are no
-/// image this reads.
-bool open_image(ByteSource& source, std::string_view name, OpenedImage& image, std::string& why);
+/// image this reads. A gzip file is inflated into a scratch file of `scratch_files` past
+/// what memory keeps; with none, into memory.
+bool open_image(ByteSource& source, std::string_view name, OpenedImage& image, std::string& why,
+                FileSystem* scratch_files = nullptr);
 
 }  // namespace verdanix::disk

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "disk/image/byte_source.h"
+#include "disk/image/unpacked_bytes.h"
+
 namespace verdanix::disk {
 
 /// True when the bytes start as a gzip file does (deflate, the only method it has).
@@ -11,22 +14,27 @@ inline bool is_gzip(std::string_view start) {
   return start.size() >= 3 && start.substr(0, 3) == std::string_view("\x1F\x8B\x08", 3);
 }
 
-/// The bytes a gzip file holds, at most `limit` of them; false with the reason in `why`
-/// when the file is damaged or cut short, holds more than `limit` bytes, or this build
-/// reads no gzip at all (built without zlib).
+/// How a deflate stream is wrapped: as a gzip file, as a zlib stream (its two-byte header
+/// and Adler-32, as NuFX keeps it), or not at all (as zip members keep it).
+enum class Deflated { gzip, zlib, raw };
+
+/// Inflates the `length` bytes of `source` from `offset`, a piece at a time, into `out`;
+/// false with the reason in `why` when the stream is damaged or cut short, holds more than
+/// `out` may take, or this build reads no deflate at all (built without zlib).
+bool inflate_source(ByteSource& source, std::uint64_t offset, std::uint64_t length,
+                    Deflated wrapping, UnpackedBytes& out, std::string& why);
+
+/// The first `count` bytes a gzip file holds, inflating no more than that; fewer when it
+/// holds fewer or cannot be read.
+std::string gzip_start(ByteSource& source, std::size_t count);
+
+/// The bytes a gzip file in memory holds, at most `limit` of them; false with the reason
+/// in `why` as for inflate_source.
 bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, std::string& why);
 
-/// The bytes a raw deflate stream holds (as zip members keep it), at most `limit`; false
-/// with the reason in `why` as for gunzip.
-bool inflate_raw(std::string_view compressed, std::uint64_t limit, std::string& out,
-                 std::string& why);
-
-/// The same for a zlib stream (deflate with its two-byte header and Adler-32).
-bool inflate_zlib(std::string_view compressed, std::uint64_t limit, std::string& out,
-                  std::string& why);
-
-/// The CRC-32 of the bytes, as gzip and zip record it (0 where the build has no zlib).
-std::uint32_t crc32_of(std::string_view bytes);
+/// The CRC-32 of all the source's bytes, as gzip and zip record it (0 where the build has
+/// no zlib or the source cannot be read).
+std::uint32_t crc32_of(ByteSource& source);
 
 /// True where this build reads deflate at all.
 bool reads_deflate();

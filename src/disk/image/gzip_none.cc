@@ -2,6 +2,18 @@
 
 namespace verdanix::disk {
 
+bool inflate_source(ByteSource& /*source*/, std::uint64_t /*offset*/, std::uint64_t /*length*/,
+                    Deflated wrapping, UnpackedBytes& /*out*/, std::string& why) {
+  why = wrapping == Deflated::gzip
+            ? "a gzip-compressed image, which this build does not read (it has no zlib)"
+            : "deflate, which this build does not read (it has no zlib)";
+  return false;
+}
+
+std::string gzip_start(ByteSource& /*source*/, std::size_t /*count*/) {
+  return {};
+}
+
 bool gunzip(std::string_view /*compressed*/, std::uint64_t /*limit*/, std::string& out,
             std::string& why) {
   out.clear();
@@ -9,21 +21,7 @@ bool gunzip(std::string_view /*compressed*/, std::uint64_t /*limit*/, std::strin
   return false;
 }
 
-bool inflate_raw(std::string_view /*compressed*/, std::uint64_t /*limit*/, std::string& out,
-                 std::string& why) {
-  out.clear();
-  why = "deflate, which this build does not read (it has no zlib)";
-  return false;
-}
-
-bool inflate_zlib(std::string_view /*compressed*/, std::uint64_t /*limit*/, std::string& out,
-                  std::string& why) {
-  out.clear();
-  why = "deflate, which this build does not read (it has no zlib)";
-  return false;
-}
-
-std::uint32_t crc32_of(std::string_view /*bytes*/) {
+std::uint32_t crc32_of(ByteSource& /*source*/) {
   return 0;
 }
 

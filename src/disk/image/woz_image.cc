@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+
 #include "disk/encoding/nibbles.h"
 
 namespace verdanix::disk {
@@ -18,35 +19,94 @@ constexpr std::uint8_t kNoTrack = 0xFF;
 constexpr std::size_t kLongestWozTrack = 64 * kBlockSize;
 constexpr int kWozFloppy = 1;
 
+// Real files have a handful of chunks; a walk over more is a damaged or hostile file.
+constexpr int kMostWozChunks = 256;
+
+// Where the chunks this reads lie in the file, and the small ones themselves.
+struct WozChunks {
+  std::string info;
+  std::string map;
+  std::uint64_t tracks = 0;         ///< TRKS: where its data starts
+  std::uint64_t tracks_length = 0;  ///< and how much of it the file holds
+  std::string track_entries;        ///< WOZ 2: the TRKS chunk's table of tracks
+};
+
+// Chunks: a four-letter name, a 32-bit length, the data; only their headers are read.
+WozChunks find_woz_chunks(ByteSource& source) {
+  WozChunks chunks;
+  const std::uint64_t size = source.size();
+  std::uint64_t at = kWozHeader;
+  for (int count = 0; count < kMostWozChunks && at + 8 <= size; ++count) {
+    const std::string header = source.read_up_to(at, 8);
+    if (header.size() < 8) {
+      break;
+    }
+    const std::string_view name = std::string_view(header).substr(0, 4);
+    const std::uint64_t length = little_endian(header, 4, 4);
+    const std::uint64_t data = at + 8;
+    const std::uint64_t held = std::min(length, size - data);
+    if (name == "INFO") {
+      chunks.info =
+          source.read_up_to(data, static_cast<std::size_t>(std::min<std::uint64_t>(held, 64)));
+    } else if (name == "TMAP") {
+      chunks.map = source.read_up_to(
+          data, static_cast<std::size_t>(std::min<std::uint64_t>(held, kWozTrackMap)));
+    } else if (name == "TRKS") {
+      chunks.tracks = data;
+      chunks.tracks_length = held;
+      chunks.track_entries = source.read_up_to(
+          data,
+          static_cast<std::size_t>(std::min<std::uint64_t>(held, kWozTrackMap * kWoz2TrackEntry)));
+    }
+    if (length > size - data) {
+      break;
+    }
+    at = data + length;
+  }
+  return chunks;
+}
+
+// The bits of WOZ 1 track `index`: fixed-length records in the TRKS chunk.
+std::string woz1_track_bits(ByteSource& source, const WozChunks& chunks, std::uint8_t index,
+                            std::uint32_t& bit_count) {
+  const std::uint64_t start = std::uint64_t{index} * kWoz1TrackLength;
+  if (start >= chunks.tracks_length) {
+    return {};
+  }
+  const std::uint64_t held = chunks.tracks_length - start;
+  const std::string record =
+      source.read_up_to(chunks.tracks + start,
+                        static_cast<std::size_t>(std::min<std::uint64_t>(held, kWoz1TrackLength)));
+  if (record.size() < kWoz1TrackLength) {
+    // A track cut short keeps what is there; its bit count cannot be trusted.
+    const std::size_t bits = std::min(record.size(), kWoz1BitBytes);
+    bit_count = static_cast<std::uint32_t>(bits * 8);
+    return record.substr(0, bits);
+  }
+  bit_count = little_endian(record, kWoz1BitBytes + 2, 2);
+  return record.substr(0, kWoz1BitBytes);
+}
+
 // The bits of WOZ track `index`, or empty when the file has none for it.
-std::string_view woz_track_bits(std::string_view file, std::string_view tracks, int version,
-                                std::uint8_t index, std::uint32_t& bit_count) {
+std::string woz_track_bits(ByteSource& source, const WozChunks& chunks, int version,
+                           std::uint8_t index, std::uint32_t& bit_count) {
   bit_count = 0;
   if (version == 1) {
-    const std::size_t start = std::size_t{index} * kWoz1TrackLength;
-    if (start + kWoz1TrackLength > tracks.size()) {
-      // A track cut short keeps what is there; its bit count cannot be trusted.
-      if (start >= tracks.size()) {
-        return {};
-      }
-      const std::string_view rest = tracks.substr(start);
-      bit_count = static_cast<std::uint32_t>(std::min(rest.size(), kWoz1BitBytes) * 8);
-      return rest.substr(0, std::min(rest.size(), kWoz1BitBytes));
-    }
-    bit_count = little_endian(tracks, start + kWoz1BitBytes + 2, 2);
-    return tracks.substr(start, kWoz1BitBytes);
+    return woz1_track_bits(source, chunks, index, bit_count);
   }
+  const std::string_view entries = chunks.track_entries;
   const std::size_t entry = std::size_t{index} * kWoz2TrackEntry;
-  if (entry + kWoz2TrackEntry > tracks.size()) {
+  if (entry + kWoz2TrackEntry > entries.size()) {
     return {};
   }
-  const std::size_t start = std::size_t{little_endian(tracks, entry, 2)} * kBlockSize;
-  const std::size_t length = std::size_t{little_endian(tracks, entry + 2, 2)} * kBlockSize;
-  bit_count = little_endian(tracks, entry + 4, 4);
-  if (start >= file.size()) {
+  const std::uint64_t start = std::uint64_t{little_endian(entries, entry, 2)} * kBlockSize;
+  const std::uint64_t length = std::uint64_t{little_endian(entries, entry + 2, 2)} * kBlockSize;
+  bit_count = little_endian(entries, entry + 4, 4);
+  if (start >= source.size()) {
     return {};
   }
-  return file.substr(start, std::min({length, file.size() - start, kLongestWozTrack}));
+  return source.read_up_to(start, static_cast<std::size_t>(std::min<std::uint64_t>(
+                                      {length, source.size() - start, kLongestWozTrack})));
 }
 
 }  // namespace
@@ -56,36 +116,13 @@ bool open_woz(ByteSource& source, OpenedImage& image, std::string& why) {
     why = "WOZ file larger than any 5.25-inch disk";
     return false;
   }
-  const std::string file = source.read_up_to(0, static_cast<std::size_t>(source.size()));
-  const int version = file[3] == '1' ? 1 : 2;
-  std::string_view info;
-  std::string_view map;
-  std::string_view tracks;
-  // Chunks: a four-letter name, a 32-bit length, the data.
-  for (std::size_t at = kWozHeader; at + 8 <= file.size();) {
-    const std::string_view name(file.data() + at, 4);
-    const std::uint64_t length = little_endian(file, at + 4, 4);
-    const std::size_t data = at + 8;
-    const std::size_t available = file.size() - data;
-    const std::string_view chunk(
-        file.data() + data, static_cast<std::size_t>(std::min<std::uint64_t>(length, available)));
-    if (name == "INFO") {
-      info = chunk;
-    } else if (name == "TMAP") {
-      map = chunk;
-    } else if (name == "TRKS") {
-      tracks = chunk;
-    }
-    if (length > available) {
-      break;
-    }
-    at = data + static_cast<std::size_t>(length);
-  }
-  if (info.size() < 2 || map.size() < kWozTrackMap) {
+  const int version = source.read_up_to(3, 1) == "1" ? 1 : 2;
+  const WozChunks chunks = find_woz_chunks(source);
+  if (chunks.info.size() < 2 || chunks.map.size() < kWozTrackMap) {
     why = "WOZ file without its INFO or TMAP chunk";
     return false;
   }
-  if (static_cast<std::uint8_t>(info[1]) != kWozFloppy) {
+  if (static_cast<std::uint8_t>(chunks.info[1]) != kWozFloppy) {
     why = "WOZ image of a 3.5-inch disk, which this program does not read";
     return false;
   }
@@ -93,14 +130,14 @@ bool open_woz(ByteSource& source, OpenedImage& image, std::string& why) {
   // Tracks may share one entry of the track data: its bits are read once.
   std::map<std::uint8_t, std::vector<std::uint8_t>> nibbles_of;
   for (int track = 0; track < kTracks; ++track) {
-    const auto index = static_cast<std::uint8_t>(map[static_cast<std::size_t>(track) * 4]);
+    const auto index = static_cast<std::uint8_t>(chunks.map[static_cast<std::size_t>(track) * 4]);
     if (index == kNoTrack) {
       continue;
     }
     auto [place, is_new] = nibbles_of.try_emplace(index);
     if (is_new) {
       std::uint32_t bit_count = 0;
-      const std::string_view bits = woz_track_bits(file, tracks, version, index, bit_count);
+      const std::string bits = woz_track_bits(source, chunks, version, index, bit_count);
       place->second = nibbles_from_bits(bits, bit_count);
     }
     const std::vector<std::uint8_t>& nibbles = place->second;

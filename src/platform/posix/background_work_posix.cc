@@ -15,7 +15,9 @@
 namespace verdanix {
 namespace {
 
+// More only contend for the lock of the folder they write in.
 constexpr std::size_t kMostWorkers = 4;
+constexpr std::size_t kStackBytes = std::size_t{256} << 10;
 
 class ThreadPool final : public BackgroundWork {
  public:
@@ -27,14 +29,18 @@ class ThreadPool final : public BackgroundWork {
       closing_ = true;
     }
     wake_.notify_all();
-    for (std::thread& worker : workers_) {
-      worker.join();
+    for (pthread_t worker : workers_) {
+      pthread_join(worker, nullptr);
     }
   }
 
   void start(std::function<void()> job) override {
-    if (workers_.empty()) {
+    if (!started_) {
       start_workers();
+    }
+    if (workers_.empty()) {
+      job();  // no thread could be made: the job runs here, as without workers
+      return;
     }
     {
       const std::lock_guard<std::mutex> lock(mutex_);
@@ -42,20 +48,37 @@ class ThreadPool final : public BackgroundWork {
     }
     wake_.notify_one();
   }
-  std::size_t width() const override { return width_; }
+  std::size_t width() const override {
+    return started_ ? std::max<std::size_t>(workers_.size(), 1) : width_;
+  }
 
  private:
   // Threads inherit the signal mask: made with every signal held, they never run a signal
   // handler, which then always runs on the main thread, where the run's state is whole.
+  // Their stacks are small (a job makes one file), so that they cost little address space.
   void start_workers() {
+    started_ = true;
     sigset_t all;
     sigset_t saved;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &saved);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kStackBytes);
     for (std::size_t i = 0; i < width_; ++i) {
-      workers_.emplace_back([this] { work(); });
+      pthread_t thread;
+      if (pthread_create(&thread, &attributes, &ThreadPool::work_on, this) != 0) {
+        break;  // fewer workers, or none: the jobs still run
+      }
+      workers_.push_back(thread);
     }
+    pthread_attr_destroy(&attributes);
     pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  }
+
+  static void* work_on(void* pool) {
+    static_cast<ThreadPool*>(pool)->work();
+    return nullptr;
   }
 
   void work() {
@@ -75,7 +98,8 @@ class ThreadPool final : public BackgroundWork {
   }
 
   const std::size_t width_;
-  std::vector<std::thread> workers_;
+  bool started_ = false;
+  std::vector<pthread_t> workers_;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;

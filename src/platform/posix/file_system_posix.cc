@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string_view>
@@ -510,6 +511,48 @@ FsStatus PosixFileSystem::write_new_file(const std::string& path, std::string_vi
   (void)identity;
   return kFsNotOffered;
 #endif
+}
+
+}  // namespace verdanix
+
+namespace verdanix {
+namespace {
+
+std::string scratch_folder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+// Where the system has no file without a name: one made under a name no entry has and
+// unlinked at once, the signals held so that no signal leaves it behind.
+int named_then_unlinked(const std::string& folder) {
+  std::string name = folder + (folder.back() == '/' ? "" : "/") + ".verdanix-scratch-XXXXXX";
+  const CleanupSignalsHeld held;
+  const int fd = ::mkstemp(name.data());
+  if (fd != -1) {
+    ::unlink(name.c_str());
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  return fd;
+}
+
+}  // namespace
+
+FsStatus PosixFileSystem::open_scratch(Handle& handle) {
+  const std::string folder = scratch_folder();
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = again_on_eintr(
+      [&] { return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_NOCTTY | O_CLOEXEC, 0600); });
+#endif
+  if (fd == -1) {
+    fd = named_then_unlinked(folder);
+  }
+  if (fd == -1) {
+    return status_now();
+  }
+  handle = fd;
+  return kFsOk;
 }
 
 }  // namespace verdanix

@@ -39,6 +39,7 @@ class PosixFileSystem : public FileSystem {
   FsStatus make_directory(const std::string& path) override;
   FsStatus write_new_file(const std::string& path, std::string_view bytes,
                           FileIdentity& identity) override;
+  FsStatus open_scratch(Handle& handle) override;
 };
 
 }  // namespace verdanix

@@ -413,4 +413,31 @@ FsStatus WindowsFileSystem::make_directory(const std::string& path) {
   return folder ? kFsOk : refused;
 }
 
+// In the user's temporary folder, under a name no entry has; the system deletes it when
+// its handle closes, which it does however the process ends.
+FsStatus WindowsFileSystem::open_scratch(Handle& handle) {
+  static std::mt19937_64 numbers{std::random_device{}()};
+  wchar_t folder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+  if (length == 0 || length > MAX_PATH) {
+    return status_now();
+  }
+  for (int tries = 0; tries < 64; ++tries) {
+    const std::wstring name = std::wstring(folder) + L"verdanix-scratch-" +
+                              std::to_wstring(numbers() % 1000000000000ULL) + L".tmp";
+    const HANDLE opened = CreateFileW(
+        name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT,
+        nullptr);
+    if (opened != INVALID_HANDLE_VALUE) {
+      handle = to_handle(opened);
+      return kFsOk;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS) {
+      return status_now();
+    }
+  }
+  return failure::kAccessDenied;
+}
+
 }  // namespace verdanix

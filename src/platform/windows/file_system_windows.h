@@ -50,6 +50,7 @@ class WindowsFileSystem : public FileSystem {
   FsStatus rename_temporary(const std::string& temporary, const std::string& path) override;
   FsStatus remove_temporary(const std::string& temporary) override;
   FsStatus make_directory(const std::string& path) override;
+  FsStatus open_scratch(Handle& handle) override;
 };
 
 }  // namespace verdanix

@@ -52,9 +52,9 @@ TEST(BinaryTwo, HeadersGiveEachFileWithItsTypeAndAux) {
     header[127] = static_cast<char>(1 - file);
     archive += header + program + std::string(120, '\0');
   }
-  MemoryByteSource source(archive);
   std::string why;
-  const auto read = BinaryTwoArchive::open(source, 1 << 20, why);
+  const auto read =
+      BinaryTwoArchive::open(std::make_shared<MemoryByteSource>(archive), 1 << 20, why);
   ASSERT_TRUE(read) << why;
   ASSERT_EQ(read->members().size(), 2u);
   EXPECT_EQ(read->members()[0].name, "PROG");
@@ -64,8 +64,9 @@ TEST(BinaryTwo, HeadersGiveEachFileWithItsTypeAndAux) {
   ASSERT_TRUE(read->unpack(1, bytes, why));
   EXPECT_EQ(bytes, program);
   // Cut short: the second file's data is missing, and said so.
-  MemoryByteSource cut(std::string_view(archive).substr(0, 3 * 128 + 4));
-  const auto short_read = BinaryTwoArchive::open(cut, 1 << 20, why);
+  const auto short_read = BinaryTwoArchive::open(
+      std::make_shared<MemoryByteSource>(std::string_view(archive).substr(0, 3 * 128 + 4)), 1 << 20,
+      why);
   ASSERT_TRUE(short_read);
   EXPECT_FALSE(short_read->unpack(1, bytes, why));
 }

@@ -2,9 +2,12 @@
 // each give less than asked; and a window of sectors over either.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "disk/image/byte_source.h"
+#include "disk/image/unpacked_bytes.h"
 #include "disk/image/window_store.h"
 #include "doubles/memory_file_system.h"
 
@@ -124,6 +127,88 @@ TEST(WindowStore, ReadsWholeSectorsFromItsOffset) {
   // A window said to be longer than the file holds fails where the file ends.
   WindowStore longer(source, 100, 4 * 256);
   EXPECT_EQ(longer.read(3, 1, bytes), ReadResult::read_error);
+}
+
+}  // namespace
+}  // namespace verdanix::disk
+
+namespace verdanix::disk {
+namespace {
+
+TEST(WindowByteSource, ReadsOnlyItsOwnStretchOfTheWhole) {
+  const auto whole = std::make_shared<MemoryByteSource>(kTen);
+  WindowByteSource window(whole, 3, 4);
+  EXPECT_EQ(window.size(), 4U);
+  EXPECT_EQ(window.read_up_to(0, 10), "3456");
+  EXPECT_EQ(window.read_up_to(2, 10), "56");
+  std::uint8_t byte = 0;
+  EXPECT_FALSE(window.read(4, &byte, 1));  // the whole goes on; the window does not
+  // A window claiming more than the whole holds is cut to it.
+  EXPECT_EQ(WindowByteSource(whole, 8, 100).read_up_to(0, 100), "89");
+  EXPECT_EQ(WindowByteSource(whole, 11, 1).size(), 0U);
+}
+
+std::string pattern(std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t at = 0; at < length; ++at) {
+    bytes[at] = static_cast<char>((at * 7 + at / 251) & 0xFF);
+  }
+  return bytes;
+}
+
+struct UnpackCase {
+  const char* what;
+  std::size_t length;
+  std::optional<doubles::MemoryFileSystem::Fault> fault;
+  bool in_scratch;  ///< the bytes end in a scratch file
+  bool unpacked;
+};
+
+const UnpackCase kUnpacks[] = {
+    {"a floppy's worth stays in memory", 143360, std::nullopt, false, true},
+    {"up to 1 MiB stays in memory", UnpackedBytes::kKeptInMemory, std::nullopt, false, true},
+    {"past it, a scratch file", UnpackedBytes::kKeptInMemory + 1, std::nullopt, true, true},
+    {"no scratch file to be had: memory", 3 << 20,
+     doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::open_scratch, 75}, false,
+     true},
+    {"the scratch file full", 3 << 20,
+     doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::write, 61, 2}, true, false},
+};
+
+TEST(UnpackedBytes, KeepsFewBytesInMemoryAndManyInAScratchFileThatGoesWithItsReader) {
+  for (const UnpackCase& unpack : kUnpacks) {
+    SCOPED_TRACE(unpack.what);
+    doubles::MemoryFileSystem files;
+    if (unpack.fault) {
+      files.add_fault(*unpack.fault);
+    }
+    const std::string bytes = pattern(unpack.length);
+    UnpackedBytes out(UnpackRoom{32 << 20, &files});
+    bool appended = true;
+    // In uneven pieces, as an inflater hands them on.
+    for (std::size_t at = 0; at < bytes.size() && appended; at += 40000) {
+      appended = out.append(std::string_view(bytes).substr(at, 40000));
+    }
+    EXPECT_EQ(appended, unpack.unpacked) << out.problem();
+    EXPECT_EQ(files.scratch_count(), unpack.in_scratch ? 1U : 0U);
+    if (!unpack.unpacked) {
+      EXPECT_NE(out.problem().find("scratch file (61)"), std::string::npos) << out.problem();
+      continue;
+    }
+    std::shared_ptr<ByteSource> source = out.finish();
+    EXPECT_EQ(whole_of(*source), bytes);
+    source.reset();
+    EXPECT_EQ(files.scratch_count(), 0U);
+  }
+}
+
+TEST(UnpackedBytes, RefusesBytesPastItsLimitAndEverythingAfter) {
+  UnpackedBytes out(UnpackRoom{10, nullptr});
+  EXPECT_TRUE(out.append("0123456789"));
+  EXPECT_FALSE(out.append("x"));
+  EXPECT_TRUE(out.over_limit());
+  EXPECT_EQ(out.problem(), "holds more than 10 bytes");
+  EXPECT_FALSE(out.append(""));
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+#include "disk/image/unpacked_bytes.h"
+
+namespace verdanix::disk {
+
+UnpackedBytes::~UnpackedBytes() {
+  if (scratch_ != -1) {
+    room_.scratch_files->close(scratch_);
+  }
+}
+
+bool UnpackedBytes::append(std::string_view piece) {
+  if (!problem_.empty()) {
+    return false;
+  }
+  if (piece.size() > room_.limit - size_) {
+    over_limit_ = true;
+    problem_ = "holds more than " + std::to_string(room_.limit) + " bytes";
+    return false;
+  }
+  size_ += piece.size();
+  if (scratch_ != -1) {
+    return write_out(piece);
+  }
+  memory_.append(piece);
+  return memory_.size() <= kKeptInMemory || spill();
+}
+
+// Moves what memory holds into a new scratch file; where none can be had, memory goes on
+// holding the bytes. False when the file refuses them.
+bool UnpackedBytes::spill() {
+  if (room_.scratch_files == nullptr || scratch_refused_) {
+    return true;
+  }
+  if (room_.scratch_files->open_scratch(scratch_) != kFsOk) {
+    scratch_ = -1;
+    scratch_refused_ = true;
+    return true;
+  }
+  const bool written = write_out(memory_);
+  std::string().swap(memory_);
+  return written;
+}
+
+bool UnpackedBytes::write_out(std::string_view piece) {
+  while (!piece.empty()) {
+    std::size_t accepted = 0;
+    const FsStatus status = room_.scratch_files->write(
+        scratch_, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), accepted);
+    if (status != kFsOk || accepted == 0) {
+      problem_ = "its unpacked bytes could not be written to a scratch file (" +
+                 std::to_string(status) + ")";
+      return false;
+    }
+    piece.remove_prefix(accepted);
+  }
+  return true;
+}
+
+std::shared_ptr<ByteSource> UnpackedBytes::finish() {
+  if (scratch_ == -1) {
+    return std::make_shared<OwnedByteSource>(std::move(memory_));
+  }
+  const FileSystem::Handle handle = scratch_;
+  scratch_ = -1;
+  return std::make_shared<FileByteSource>(*room_.scratch_files, handle, size_, true);
+}
+
+std::string whole_of(ByteSource& source) {
+  const std::string bytes = source.read_up_to(0, static_cast<std::size_t>(source.size()));
+  return bytes.size() == source.size() ? bytes : std::string();
+}
+
+}  // namespace verdanix::disk
