@@ -8,6 +8,7 @@
 # Usage: collections.sh VERDANIX_DISK MAKE_TEST_IMAGES
 set -euo pipefail
 disk=$1 make_images=$2
+here=$(cd "$(dirname "$0")" && pwd)
 command -v zip >/dev/null || { echo "skipped: no zip here"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-disk-collections.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -150,6 +151,23 @@ PY
   "$disk" translate wrapped.bxy -o bxy >/dev/null 2>err || fail "wrapped.bxy: $(cat err)"
   cmp -s bxy/wrapped.bxy/LZW2.SHK/DEMO.axl bny-alone/DEMO.axl || fail "the .bxy program's listing"
   echo "ok: NuFX archives (LZW/2, stored, deflate, a disk, inside Binary II) from nulib2 read right"
+  # LZW/1, which nulib2 no longer writes but reads: made here, checked by nulib2 itself.
+  (cd nufx && nulib2 -ae0 ../stored2.shk 'DEMO#fc0801' 'BLOB#060000' >/dev/null)
+  python3 "$here/lzw1_archive.py" stored2.shk lzw1.shk
+  nulib2 -v lzw1.shk | grep -q ' lz1 ' || fail "lzw1.shk is not LZW/1 to nulib2"
+  mkdir nulib2-x && (cd nulib2-x && nulib2 -xe ../lzw1.shk >/dev/null) ||
+    fail "nulib2 does not read lzw1.shk"
+  cmp -s 'nulib2-x/BLOB#060000' 'nufx/BLOB#060000' || fail "nulib2 reads lzw1.shk otherwise"
+  "$disk" extract lzw1.shk --all -o nu-lzw1 >/dev/null 2>err || fail "lzw1.shk: $(cat err)"
+  for file in 'DEMO#fc0801' 'BLOB#060000'; do
+    cmp -s "nu-lzw1/lzw1.shk/$file" "nufx/$file" || fail "lzw1.shk: $file differs"
+  done
+  python3 "$here/lzw1_archive.py" stored2.shk lzw1-bad.shk --wrong-crc
+  status=0
+  "$disk" extract lzw1-bad.shk --all -o nu-lzw1-bad >/dev/null 2>err || status=$?
+  ((status == 1)) && grep -q "BLOB: LZW/1: its CRC does not match: damaged" err ||
+    fail "lzw1-bad.shk: status $status: $(cat err)"
+  echo "ok: LZW/1 made by its published rules reads as nulib2 reads it, its CRC checked"
   python3 - <<'PY'
 data = bytearray(open("lzw2.shk", "rb").read())
 def crc16(data):

@@ -230,8 +230,11 @@ bool read_chunk(std::string_view here, int version, LzwTable& table, std::string
 bool unpack_shrinkit(ByteSource& source, std::uint64_t offset, std::uint64_t packed_length,
                      int version, std::uint64_t length, UnpackedBytes& out, std::string& why) {
   PackedReader packed(source, offset, packed_length);
-  // LZW/1 begins with the CRC of what it holds; both then give a volume number and the
-  // run-length delimiter.
+  // LZW/1 begins with the CRC of what it holds (its last chunk's padding too); both then
+  // give a volume number and the run-length delimiter.
+  const std::string_view crc_bytes = version == 1 ? packed.at(0, 2) : std::string_view();
+  const std::uint32_t stored_crc = crc_bytes.size() == 2 ? little_endian(crc_bytes, 0, 2) : 0;
+  std::uint16_t crc = 0;
   std::uint64_t at = version == 1 ? 2 : 0;
   const std::string_view start = packed.at(at, 2);
   if (start.size() < 2) {
@@ -255,6 +258,7 @@ bool unpack_shrinkit(ByteSource& source, std::uint64_t offset, std::uint64_t pac
       why = "LZW: damaged runs";
       return false;
     }
+    crc = crc16(chunk, crc);
     const std::size_t taken =
         static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), length - produced));
     if (!out.append(std::string_view(chunk).substr(0, taken))) {
@@ -262,6 +266,10 @@ bool unpack_shrinkit(ByteSource& source, std::uint64_t offset, std::uint64_t pac
       return false;
     }
     produced += taken;
+  }
+  if (version == 1 && crc != stored_crc) {
+    why = "LZW/1: its CRC does not match: damaged";
+    return false;
   }
   why.clear();
   return true;

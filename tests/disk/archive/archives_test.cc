@@ -25,7 +25,9 @@ TEST(Nufx, Lzw1ChunksWithoutLzwAreRunLengthDecoded) {
     runs += std::string("\xDB\x00\xFF", 3);  // 256 zeros each
   }
   runs += std::string("\xDB\x00\xF5", 3);  // the last 246 zeros of the 4 KB chunk
-  std::string thread = std::string("\x00\x00\xFE\xDB", 4);
+  // The CRC is of the whole chunk, the padding after the ten As too.
+  const std::uint16_t crc = crc16(std::string(10, 'A') + std::string(4086, '\0'), 0);
+  std::string thread = {static_cast<char>(crc & 0xFF), static_cast<char>(crc >> 8), '\xFE', '\xDB'};
   thread += {static_cast<char>(runs.size()), 0, 0};
   thread += runs;
   std::string out;
@@ -34,6 +36,9 @@ TEST(Nufx, Lzw1ChunksWithoutLzwAreRunLengthDecoded) {
   EXPECT_EQ(out, std::string(10, 'A'));
   EXPECT_FALSE(unpack_shrinkit(thread.substr(0, thread.size() - 2), 1, 4096, out, why));
   EXPECT_FALSE(why.empty());
+  thread[0] = static_cast<char>(thread[0] ^ 1);  // a CRC that does not fit
+  EXPECT_FALSE(unpack_shrinkit(thread, 1, 10, out, why));
+  EXPECT_EQ(why, "LZW/1: its CRC does not match: damaged");
 }
 
 TEST(BinaryTwo, HeadersGiveEachFileWithItsTypeAndAux) {
