@@ -126,4 +126,7 @@ echo "A folder of $(find collection -type f | wc -l) images ($(du -sh collection
 rm -rf listings
 echo "translate          $(peak "$disk" translate collection -o listings)"
 echo "  (listings written: $(find listings -type f | wc -l))"
+echo "catalog            $(peak "$disk" catalog collection)"
 echo "cat to /dev/null   $(peak sh -c 'find collection -type f -exec cat {} + >/dev/null')"
+# The floor of the writes alone: the same files made again, one after another, by cp.
+echo "cp -r of listings  $(peak cp -r listings listings-copy)"
