@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     require(!why.empty());
   }
-  if (const auto binary_two = BinaryTwoArchive::open(source, kLimit, why)) {
+  if (const auto binary_two = BinaryTwoArchive::open(source, room, why)) {
     unpack_all(*binary_two);
   }
   if (const auto nufx = NufxArchive::open(source, room, why)) {

@@ -117,6 +117,49 @@ zip -q programs.zip 'DEMO#fc0801'
 cmp -s progs/programs.zip/DEMO.axl bny-alone/DEMO.axl || fail "the zipped program's listing"
 echo "ok: Binary II and zipped program files are read as the archive's own files"
 
+# Squeezed Binary II (.bqy), squeezed here by the published format; nulib2, where
+# installed, must unsqueeze it to the same bytes.
+python3 - "$here" <<'PY'
+import struct, sys
+sys.path.insert(0, sys.argv[1])
+from squeeze import squeeze
+demo = open("alone/dos.dsk/DEMO", "rb").read()
+blob = open("images/pro.po", "rb").read()[:30000] + bytes([0x90, 0x90, 0x41, 0x90]) * 3
+for name, wrong in (("squeezed.bqy", False), ("wrong.bqy", True)):
+    files = [("DEMO", 0xFC, 0x0801, demo), ("BLOB", 0x06, 0, blob)]
+    archive = b""
+    for index, (file_name, file_type, aux, data) in enumerate(files):
+        packed = squeeze(data, file_name, wrong and file_name == "BLOB")
+        header = bytearray(128)
+        header[0:3] = b"\x0aGL"
+        header[4] = file_type
+        header[5:7] = struct.pack("<H", aux)
+        header[18] = 2
+        header[20:23] = struct.pack("<I", len(packed))[:3]
+        header[23] = len(file_name)
+        header[24:24 + len(file_name)] = file_name.encode()
+        header[125] = 0x80  # squeezed
+        header[127] = len(files) - 1 - index
+        archive += bytes(header) + packed + bytes(-len(packed) % 128)
+    open(name, "wb").write(archive)
+open("blob.bin", "wb").write(blob)
+PY
+if command -v nulib2 >/dev/null; then
+  mkdir bqy-nulib2 && (cd bqy-nulib2 && nulib2 -xb ../squeezed.bqy >/dev/null) ||
+    fail "nulib2 does not read squeezed.bqy"
+  cmp -s bqy-nulib2/BLOB blob.bin || fail "nulib2 unsqueezes squeezed.bqy otherwise"
+fi
+"$disk" extract squeezed.bqy --all -o bqy >/dev/null 2>err || fail "squeezed.bqy: $(cat err)"
+cmp -s 'bqy/squeezed.bqy/BLOB#060000' blob.bin || fail "squeezed.bqy: BLOB differs"
+cmp -s 'bqy/squeezed.bqy/DEMO#fc0801' alone/dos.dsk/DEMO || fail "squeezed.bqy: DEMO differs"
+"$disk" translate squeezed.bqy -o bqy-listed >/dev/null 2>&1
+cmp -s bqy-listed/squeezed.bqy/DEMO.axl bny-alone/DEMO.axl || fail "the squeezed program's listing"
+status=0
+"$disk" extract wrong.bqy --all -o bqy-wrong >/dev/null 2>err || status=$?
+((status == 1)) && grep -q "BLOB: squeezed: its checksum does not match: damaged" err ||
+  fail "wrong.bqy: status $status: $(cat err)"
+echo "ok: squeezed Binary II files are unsqueezed, their sums checked"
+
 # NuFX made by Debian's nulib2 (LZW/2 by default, -0 stored, -z deflate, -k a disk image),
 # and NuFX inside Binary II (.bxy): each program byte for byte, each disk as it is alone.
 if command -v nulib2 >/dev/null; then

@@ -1,6 +1,7 @@
 #include "disk/archive/binary_two.h"
 
 #include "common/little_endian.h"
+#include "disk/archive/squeeze.h"
 
 namespace verdanix::disk {
 namespace {
@@ -33,12 +34,12 @@ bool is_binary_two(std::string_view start) {
 }
 
 std::unique_ptr<BinaryTwoArchive> BinaryTwoArchive::open(std::shared_ptr<ByteSource> source,
-                                                         std::uint64_t limit, std::string& why) {
+                                                         UnpackRoom room, std::string& why) {
   if (!is_binary_two(source->read_up_to(0, kHeaderBytes))) {
     why = "Binary II: no header";
     return nullptr;
   }
-  std::unique_ptr<BinaryTwoArchive> archive(new BinaryTwoArchive(std::move(source), limit));
+  std::unique_ptr<BinaryTwoArchive> archive(new BinaryTwoArchive(std::move(source), room));
   archive->read_headers();
   return archive;
 }
@@ -74,20 +75,24 @@ void BinaryTwoArchive::read_headers() {
 
 std::shared_ptr<ByteSource> BinaryTwoArchive::open_member(std::size_t member, std::string& why) {
   const Place& place = places_.at(member);
+  // A squeezed file's length is that of its squeezed bytes.
   const std::uint64_t length = members_.at(member).length;
-  if (place.squeezed) {
-    why = "squeezed (compressed), which this program does not read";
-    return nullptr;
-  }
-  if (length > limit_) {
-    why = "more than " + std::to_string(limit_) + " bytes, more than any disk or program";
+  if (!place.squeezed && length > room_.limit) {
+    why = "more than " + std::to_string(room_.limit) + " bytes, more than any disk or program";
     return nullptr;
   }
   if (place.data > source_.size() || length > source_.size() - place.data) {
     why = "its data reaches past the end of the file";
     return nullptr;
   }
-  return std::make_shared<WindowByteSource>(whole_, place.data, length);
+  if (!place.squeezed) {
+    return std::make_shared<WindowByteSource>(whole_, place.data, length);
+  }
+  UnpackedBytes bytes(room_);
+  if (!unsqueeze(source_, place.data, length, bytes, why)) {
+    return nullptr;
+  }
+  return bytes.finish();
 }
 
 }  // namespace verdanix::disk

@@ -6,6 +6,7 @@
 
 #include "disk/archive/file_archive.h"
 #include "disk/image/byte_source.h"
+#include "disk/image/unpacked_bytes.h"
 
 namespace verdanix::disk {
 
@@ -13,17 +14,17 @@ namespace verdanix::disk {
 bool is_binary_two(std::string_view start);
 
 /// A Binary II file: 128-byte headers, each followed by its file's bytes padded to a
-/// multiple of 128. Squeezed (compressed) files are refused with a reason.
+/// multiple of 128, squeezed or as they are.
 class BinaryTwoArchive final : public FileArchive {
  public:
   static constexpr std::size_t kHeaderBytes = 128;
 
   /// Null, with the reason in `why`, when not even the first header can be read.
-  static std::unique_ptr<BinaryTwoArchive> open(std::shared_ptr<ByteSource> source,
-                                                std::uint64_t limit, std::string& why);
+  static std::unique_ptr<BinaryTwoArchive> open(std::shared_ptr<ByteSource> source, UnpackRoom room,
+                                                std::string& why);
 
   const std::vector<ArchivedFile>& members() const override { return members_; }
-  /// A window on the archive: nothing is copied.
+  /// A window on the archive (nothing is copied), or a squeezed file unsqueezed.
   std::shared_ptr<ByteSource> open_member(std::size_t member, std::string& why) override;
   const std::vector<std::string>& problems() const { return problems_; }
   /// The aux type of each member, by its index.
@@ -35,13 +36,13 @@ class BinaryTwoArchive final : public FileArchive {
     std::uint32_t aux = 0;
     bool squeezed = false;
   };
-  BinaryTwoArchive(std::shared_ptr<ByteSource> source, std::uint64_t limit)
-      : whole_(std::move(source)), source_(*whole_), limit_(limit) {}
+  BinaryTwoArchive(std::shared_ptr<ByteSource> source, UnpackRoom room)
+      : whole_(std::move(source)), source_(*whole_), room_(room) {}
   void read_headers();
 
   std::shared_ptr<ByteSource> whole_;
   ByteSource& source_;
-  std::uint64_t limit_;
+  UnpackRoom room_;
   std::vector<ArchivedFile> members_;
   std::vector<Place> places_;
   std::vector<std::string> problems_;

@@ -213,8 +213,7 @@ bool CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
     return true;
   }
   if (is_binary_two(start)) {
-    const std::shared_ptr<BinaryTwoArchive> archive =
-        BinaryTwoArchive::open(source, kLargestMember, why);
+    const std::shared_ptr<BinaryTwoArchive> archive = BinaryTwoArchive::open(source, room, why);
     if (!archive) {
       return false;
     }

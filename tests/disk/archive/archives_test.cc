@@ -1,9 +1,10 @@
-// The archive readers on bytes in memory: NuFX's CRCs and ShrinkIt's LZW/1 framing, and a
-// Binary II file's headers.
+// The archive readers on bytes in memory: NuFX's CRCs and ShrinkIt's LZW/1 framing, a
+// Binary II file's headers, and squeeze's damage.
 #include <gtest/gtest.h>
 
 #include "disk/archive/binary_two.h"
 #include "disk/archive/nufx.h"
+#include "disk/archive/squeeze.h"
 
 namespace verdanix::disk {
 namespace {
@@ -59,7 +60,7 @@ TEST(BinaryTwo, HeadersGiveEachFileWithItsTypeAndAux) {
   }
   std::string why;
   const auto read =
-      BinaryTwoArchive::open(std::make_shared<MemoryByteSource>(archive), 1 << 20, why);
+      BinaryTwoArchive::open(std::make_shared<MemoryByteSource>(archive), UnpackRoom{1 << 20}, why);
   ASSERT_TRUE(read) << why;
   ASSERT_EQ(read->members().size(), 2u);
   EXPECT_EQ(read->members()[0].name, "PROG");
@@ -70,10 +71,54 @@ TEST(BinaryTwo, HeadersGiveEachFileWithItsTypeAndAux) {
   EXPECT_EQ(bytes, program);
   // Cut short: the second file's data is missing, and said so.
   const auto short_read = BinaryTwoArchive::open(
-      std::make_shared<MemoryByteSource>(std::string_view(archive).substr(0, 3 * 128 + 4)), 1 << 20,
-      why);
+      std::make_shared<MemoryByteSource>(std::string_view(archive).substr(0, 3 * 128 + 4)),
+      UnpackRoom{1 << 20}, why);
   ASSERT_TRUE(short_read);
   EXPECT_FALSE(short_read->unpack(1, bytes, why));
+}
+
+// A squeezed run of `count` As: the tree's four symbols two bits each (A 00, $90 01, the
+// count 10, stop 11), so the codes are one byte, $D8.
+std::string squeezed_run(int count, std::uint16_t sum, int third_child = 2) {
+  auto word = [](int value) {
+    return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+  };
+  std::string bytes = "\x76\xFF" + word(sum) + "RUN" + std::string(1, '\0') + word(3);
+  bytes += word(1) + word(third_child);           // node 0
+  bytes += word(-('A' + 1)) + word(-(0x90 + 1));  // node 1
+  bytes += word(-(count + 1)) + word(-257);       // node 2
+  return bytes + "\xD8";
+}
+
+TEST(Squeeze, UndoesHuffmanThenRunsAndRefusesWhatIsDamaged) {
+  const std::uint16_t sum = 200 * 'A';
+  struct Case {
+    const char* label;
+    std::string stream;
+    std::uint64_t limit;
+    std::string why;  ///< empty: 200 As come out
+  };
+  const Case cases[] = {
+      {"a run of 200", squeezed_run(200, sum), 1000, ""},
+      {"a sum that does not fit", squeezed_run(200, sum + 1), 1000,
+       "squeezed: its checksum does not match: damaged"},
+      {"more than it may give", squeezed_run(200, sum), 100, "squeezed: holds more than 100 bytes"},
+      {"a child past the tree", squeezed_run(200, sum, 3), 1000, "squeezed: damaged"},
+      {"no signature", "\x76\xFE" + squeezed_run(200, sum).substr(2), 1000,
+       "squeezed: no squeeze header"},
+      {"cut in its tree", squeezed_run(200, sum).substr(0, 14), 1000, "squeezed: damaged"},
+  };
+  for (const Case& squeeze_case : cases) {
+    MemoryByteSource source(squeeze_case.stream);
+    UnpackedBytes out(UnpackRoom{squeeze_case.limit, nullptr});
+    std::string why;
+    const bool done = unsqueeze(source, 0, source.size(), out, why);
+    EXPECT_EQ(why, squeeze_case.why) << squeeze_case.label;
+    EXPECT_EQ(done, squeeze_case.why.empty()) << squeeze_case.label;
+    if (done) {
+      EXPECT_EQ(whole_of(*out.finish()), std::string(200, 'A')) << squeeze_case.label;
+    }
+  }
 }
 
 }  // namespace
