@@ -85,24 +85,14 @@ echo "ok: list takes a place or a pattern among many disks"
 
 # Binary II (made here by its published layout; nulib2, where installed, must read it as
 # the same three files) and a zip of program files named as the archive tools name them.
-python3 - <<'PY'
-import struct
+python3 - "$here" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from binary_two import binary_two
 demo = open("images/dos.dsk", "rb").read()
-files = [("DEMO", 0xFC, 0x0801, open("alone/dos.dsk/DEMO", "rb").read()),
-         ("NOTE", 0x04, 0, b"HELLO\r"), ("DISK.DSK", 0x00, 0, demo)]
-archive = b""
-for index, (name, file_type, aux, data) in enumerate(files):
-    header = bytearray(128)
-    header[0:3] = b"\x0aGL"
-    header[4] = file_type
-    header[5:7] = struct.pack("<H", aux)
-    header[18] = 2
-    header[20:23] = struct.pack("<I", len(data))[:3]
-    header[23] = len(name)
-    header[24:24 + len(name)] = name.encode()
-    header[127] = len(files) - 1 - index
-    archive += bytes(header) + data + bytes(-len(data) % 128)
-open("files.bny", "wb").write(archive)
+files = [("DEMO", 0xFC, 0x0801, open("alone/dos.dsk/DEMO", "rb").read(), False),
+         ("NOTE", 0x04, 0, b"HELLO\r", False), ("DISK.DSK", 0x00, 0, demo, False)]
+open("files.bny", "wb").write(binary_two(files))
 PY
 if command -v nulib2 >/dev/null; then
   [[ "$(nulib2 -tb files.bny | tr '\n' ' ')" == "DEMO NOTE DISK.DSK " ]] || fail "nulib2 reads files.bny otherwise"
@@ -120,28 +110,16 @@ echo "ok: Binary II and zipped program files are read as the archive's own files
 # Squeezed Binary II (.bqy), squeezed here by the published format; nulib2, where
 # installed, must unsqueeze it to the same bytes.
 python3 - "$here" <<'PY'
-import struct, sys
+import sys
 sys.path.insert(0, sys.argv[1])
+from binary_two import binary_two
 from squeeze import squeeze
 demo = open("alone/dos.dsk/DEMO", "rb").read()
 blob = open("images/pro.po", "rb").read()[:30000] + bytes([0x90, 0x90, 0x41, 0x90]) * 3
 for name, wrong in (("squeezed.bqy", False), ("wrong.bqy", True)):
-    files = [("DEMO", 0xFC, 0x0801, demo), ("BLOB", 0x06, 0, blob)]
-    archive = b""
-    for index, (file_name, file_type, aux, data) in enumerate(files):
-        packed = squeeze(data, file_name, wrong and file_name == "BLOB")
-        header = bytearray(128)
-        header[0:3] = b"\x0aGL"
-        header[4] = file_type
-        header[5:7] = struct.pack("<H", aux)
-        header[18] = 2
-        header[20:23] = struct.pack("<I", len(packed))[:3]
-        header[23] = len(file_name)
-        header[24:24 + len(file_name)] = file_name.encode()
-        header[125] = 0x80  # squeezed
-        header[127] = len(files) - 1 - index
-        archive += bytes(header) + packed + bytes(-len(packed) % 128)
-    open(name, "wb").write(archive)
+    files = [("DEMO", 0xFC, 0x0801, squeeze(demo, "DEMO"), True),
+             ("BLOB", 0x06, 0, squeeze(blob, "BLOB", wrong), True)]
+    open(name, "wb").write(binary_two(files))
 open("blob.bin", "wb").write(blob)
 PY
 if command -v nulib2 >/dev/null; then
@@ -178,18 +156,12 @@ if command -v nulib2 >/dev/null; then
   cmp -s nu-lzw2.shk/lzw2.shk/BLOB#060000 'nufx/BLOB#060000' || fail "lzw2.shk: BLOB differs"
   "$disk" extract disk.sdk -o nu-disk >/dev/null 2>err || fail "disk.sdk: $(cat err)"
   same_as_alone nu-disk/disk.sdk/side.dsk dos.dsk
-  python3 - <<'PY'
-import struct
+  python3 - "$here" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from binary_two import binary_two
 nufx = open("lzw2.shk", "rb").read()
-header = bytearray(128)
-header[0:3] = b"\x0aGL"
-header[4] = 0xE0
-header[5:7] = struct.pack("<H", 0x8002)
-header[18] = 2
-header[20:23] = struct.pack("<I", len(nufx))[:3]
-header[23] = 8
-header[24:32] = b"LZW2.SHK"
-open("wrapped.bxy", "wb").write(bytes(header) + nufx + bytes(-len(nufx) % 128))
+open("wrapped.bxy", "wb").write(binary_two([("LZW2.SHK", 0xE0, 0x8002, nufx, False)]))
 PY
   "$disk" translate wrapped.bxy -o bxy >/dev/null 2>err || fail "wrapped.bxy: $(cat err)"
   cmp -s bxy/wrapped.bxy/LZW2.SHK/DEMO.axl bny-alone/DEMO.axl || fail "the .bxy program's listing"
