@@ -143,7 +143,11 @@ echo "ok: squeezed Binary II files are unsqueezed, their sums checked"
 if command -v nulib2 >/dev/null; then
   mkdir nufx
   cp alone/dos.dsk/DEMO 'nufx/DEMO#fc0801'
-  head -c 20000 images/pro.po >'nufx/BLOB#060000'
+  # Disk bytes around 6 KB that no coding makes smaller: a chunk stored, then more.
+  python3 -c 'import random, sys
+random.seed(25)
+disk = open("images/pro.po", "rb").read()
+sys.stdout.buffer.write(disk[:9000] + bytes(random.getrandbits(8) for _ in range(6000)) + disk[9000:14000])' >'nufx/BLOB#060000'
   (cd nufx && nulib2 -ae ../lzw2.shk 'DEMO#fc0801' 'BLOB#060000' >/dev/null &&
     nulib2 -ae0 ../stored.shk 'DEMO#fc0801' >/dev/null &&
     nulib2 -aez ../deflated.shk 'DEMO#fc0801' >/dev/null)

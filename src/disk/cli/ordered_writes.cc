@@ -7,7 +7,8 @@
 namespace verdanix::disk {
 namespace {
 
-// Enough to keep every worker busy; few enough bytes that memory stays small.
+// Enough to keep every worker busy; few enough bytes that memory stays small (a text
+// waiting is a line or two: it counts as one of the files ahead).
 constexpr std::size_t kFilesAhead = 64;
 constexpr std::size_t kBytesAhead = std::size_t{8} << 20;
 
@@ -52,18 +53,22 @@ StandardOutput& OrderedWrites::in_turn(StandardOutput& stream) {
 }
 
 void OrderedWrites::say(StandardOutput& stream, std::string_view text) {
-  if (!telling_) {
-    tell_front(false);
-  }
   // What a file's `done` says belongs where that file was asked for: at the front now.
-  if (telling_ || queue_.empty()) {
+  if (telling_) {
+    stream.write(text);
+    return;
+  }
+  tell_front(false);
+  while (over_bounds()) {
+    tell_front(true);
+  }
+  if (queue_.empty()) {
     stream.write(text);
     return;
   }
   auto pending = std::make_unique<Pending>();
   pending->stream = &stream;
   pending->text = std::string(text);
-  bytes_waiting_ += text.size();
   queue_.push_back(std::move(pending));
 }
 
@@ -103,7 +108,6 @@ bool OrderedWrites::over_bounds() const {
 void OrderedWrites::complete(Pending& pending) {
   if (pending.stream != nullptr) {
     pending.stream->write(pending.text);
-    bytes_waiting_ -= pending.text.size();
     return;
   }
   const FsStatus one_step = pending.one_step.get();

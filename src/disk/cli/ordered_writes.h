@@ -59,8 +59,8 @@ class OrderedWrites {
   /// Paths of files not yet told, by their folded form: two files of one name are never
   /// made at once.
   std::unordered_map<std::string, int> in_flight_;
-  std::size_t bytes_waiting_ = 0;
-  bool telling_ = false;  ///< a file's `done` runs: what it says goes out at once
+  std::size_t bytes_waiting_ = 0;  ///< of the files not yet told
+  bool telling_ = false;           ///< a file's `done` runs: what it says goes out at once
 };
 
 }  // namespace verdanix::disk

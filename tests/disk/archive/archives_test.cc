@@ -75,15 +75,34 @@ TEST(BinaryTwo, HeadersGiveEachFileWithItsTypeAndAux) {
       UnpackRoom{1 << 20}, why);
   ASSERT_TRUE(short_read);
   EXPECT_FALSE(short_read->unpack(1, bytes, why));
+  // A file longer than the limit is refused; a list that never ends stops at 256 files.
+  const auto small_room =
+      BinaryTwoArchive::open(std::make_shared<MemoryByteSource>(archive), UnpackRoom{7}, why);
+  ASSERT_TRUE(small_room);
+  EXPECT_FALSE(small_room->unpack(0, bytes, why));
+  EXPECT_EQ(why, "more than 7 bytes, more than any disk or program");
+  std::string endless;
+  for (int file = 0; file < 300; ++file) {
+    endless += archive.substr(0, 128);  // each says another follows, with no data of its own
+  }
+  for (std::size_t header = 0; header < endless.size(); header += 128) {
+    endless[header + 20] = 0;  // an empty file
+    endless[header + 127] = 1;
+  }
+  const auto many =
+      BinaryTwoArchive::open(std::make_shared<MemoryByteSource>(endless), UnpackRoom{1 << 20}, why);
+  ASSERT_TRUE(many);
+  EXPECT_EQ(many->members().size(), 256U);
 }
 
 // A squeezed run of `count` As: the tree's four symbols two bits each (A 00, $90 01, the
 // count 10, stop 11), so the codes are one byte, $D8.
-std::string squeezed_run(int count, std::uint16_t sum, int third_child = 2) {
+std::string squeezed_run(int count, std::uint16_t sum, int third_child = 2,
+                         const std::string& name = "RUN", int nodes = 3) {
   auto word = [](int value) {
     return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
   };
-  std::string bytes = "\x76\xFF" + word(sum) + "RUN" + std::string(1, '\0') + word(3);
+  std::string bytes = "\x76\xFF" + word(sum) + name + std::string(1, '\0') + word(nodes);
   bytes += word(1) + word(third_child);           // node 0
   bytes += word(-('A' + 1)) + word(-(0x90 + 1));  // node 1
   bytes += word(-(count + 1)) + word(-257);       // node 2
@@ -107,6 +126,9 @@ TEST(Squeeze, UndoesHuffmanThenRunsAndRefusesWhatIsDamaged) {
       {"no signature", "\x76\xFE" + squeezed_run(200, sum).substr(2), 1000,
        "squeezed: no squeeze header"},
       {"cut in its tree", squeezed_run(200, sum).substr(0, 14), 1000, "squeezed: damaged"},
+      {"no name", squeezed_run(200, sum, 2, ""), 1000, ""},
+      {"more nodes than bytes and stop", squeezed_run(200, sum, 2, "RUN", 257), 1000,
+       "squeezed: damaged"},
   };
   for (const Case& squeeze_case : cases) {
     MemoryByteSource source(squeeze_case.stream);

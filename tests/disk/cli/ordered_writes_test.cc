@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -138,6 +140,58 @@ TEST_F(OrderedWritesTest, ManyFilesAheadAreAllMadeAndToldInOrder) {
   EXPECT_EQ(log_, expected);
   EXPECT_EQ(folder_.names().size(), 150U);
   EXPECT_EQ(folder_.read("F149.axl"), std::string(149, 'x'));
+}
+
+// Each job on a thread of its own after a pause, counting how many are under way at once.
+class CountingWork final : public BackgroundWork {
+ public:
+  ~CountingWork() override {
+    for (std::thread& thread : threads_) {
+      thread.join();
+    }
+  }
+  void start(std::function<void()> job) override {
+    const int now = ++under_way_;
+    most = std::max(most, now);
+    threads_.emplace_back([this, job = std::move(job)] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      job();
+      --under_way_;
+    });
+  }
+  std::size_t width() const override { return 100; }
+  int most = 0;
+
+ private:
+  std::atomic<int> under_way_{0};
+  std::vector<std::thread> threads_;
+};
+
+// However fast the run asks, at most 64 files (and 8 MB of them) wait to be made and told.
+TEST(OrderedWritesBounds, FewFilesAndFewBytesWaitAtOnce) {
+  struct Case {
+    int files;
+    std::size_t size;
+    int most_waiting;
+  };
+  for (const Case bound : {Case{200, 10, 64}, Case{40, std::size_t{1} << 20, 8}}) {
+    doubles::ScratchFolder folder;
+    const std::unique_ptr<FileSystem> files = open_host_file_system();
+    HostFileWriter writer(*files, FileIdentity{});
+    CountingWork work;
+    int told = 0;
+    {
+      OrderedWrites writes(work, *files, writer);
+      for (int i = 0; i < bound.files; ++i) {
+        writes.write(folder.file("F" + std::to_string(i)), OutputKind::file,
+                     std::string(bound.size, 'x'), FileIdentity{},
+                     [&told](const std::string& refusal) { told += refusal.empty() ? 1 : 0; });
+      }
+    }
+    EXPECT_EQ(told, bound.files);
+    EXPECT_LE(work.most, bound.most_waiting) << bound.size;
+    EXPECT_GE(work.most, 2) << bound.size;  // still several at once
+  }
 }
 
 }  // namespace
