@@ -17,18 +17,32 @@
 namespace verdanix::disk {
 namespace {
 
-// Each job on a thread of its own that first sleeps: the later a job starts, the sooner it
-// ends, so files finish in the reverse of the order they were asked for.
-class ReversingWork final : public BackgroundWork {
+// Jobs each on a thread of its own, all joined at the end.
+class ThreadPerJob : public BackgroundWork {
  public:
-  ~ReversingWork() override {
+  ~ThreadPerJob() override { join_all(); }
+
+ protected:
+  void spawn(std::function<void()> run) { threads_.emplace_back(std::move(run)); }
+  // A class whose jobs touch its own members joins them before those go.
+  void join_all() {
     for (std::thread& thread : threads_) {
       thread.join();
     }
+    threads_.clear();
   }
+
+ private:
+  std::vector<std::thread> threads_;
+};
+
+// Each job first sleeps: the later a job starts, the sooner it ends, so files finish in
+// the reverse of the order they were asked for.
+class ReversingWork final : public ThreadPerJob {
+ public:
   void start(std::function<void()> job) override {
     const auto delay = std::chrono::milliseconds(40 - 8 * std::min<int>(4, started_++));
-    threads_.emplace_back([job = std::move(job), delay] {
+    spawn([job = std::move(job), delay] {
       std::this_thread::sleep_for(delay);
       job();
     });
@@ -37,7 +51,6 @@ class ReversingWork final : public BackgroundWork {
 
  private:
   int started_ = 0;
-  std::vector<std::thread> threads_;
 };
 
 // Both streams into one log, so the order between them shows.
@@ -142,18 +155,14 @@ TEST_F(OrderedWritesTest, ManyFilesAheadAreAllMadeAndToldInOrder) {
   EXPECT_EQ(folder_.read("F149.axl"), std::string(149, 'x'));
 }
 
-// Each job on a thread of its own after a pause, counting how many are under way at once.
-class CountingWork final : public BackgroundWork {
+// Each job after a pause, counting how many are under way at once.
+class CountingWork final : public ThreadPerJob {
  public:
-  ~CountingWork() override {
-    for (std::thread& thread : threads_) {
-      thread.join();
-    }
-  }
+  ~CountingWork() override { join_all(); }
   void start(std::function<void()> job) override {
     const int now = ++under_way_;
     most = std::max(most, now);
-    threads_.emplace_back([this, job = std::move(job)] {
+    spawn([this, job = std::move(job)] {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
       job();
       --under_way_;
@@ -164,7 +173,6 @@ class CountingWork final : public BackgroundWork {
 
  private:
   std::atomic<int> under_way_{0};
-  std::vector<std::thread> threads_;
 };
 
 // However fast the run asks, at most 64 files (and 8 MB of them) wait to be made and told.
