@@ -1,6 +1,6 @@
-// Any bytes as a zip file, a Binary II file, a NuFX archive and ShrinkIt LZW: the directory or
-// headers walked and every member unpacked, each within the limit. A fault shows as a crash, a
-// sanitizer report, a time-out or a member unpacked past its limit.
+// Any bytes as a zip file, a Binary II file, a NuFX archive, ShrinkIt LZW and squeeze: the
+// directory or headers walked and every member unpacked, each within the limit. A fault shows as a
+// crash, a sanitizer report, a time-out or a member unpacked past its limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 
 #include "disk/archive/binary_two.h"
 #include "disk/archive/nufx.h"
+#include "disk/archive/squeeze.h"
 #include "disk/archive/zip_archive.h"
 
 namespace {
@@ -57,6 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (unpack_shrinkit(bytes, version, kLimit / 4, out, why)) {
       require(out.size() == kLimit / 4);
     }
+  }
+  // Squeeze straight from the bytes, as a squeezed Binary II file holds it.
+  UnpackedBytes unsqueezed(room);
+  if (unsqueeze(*source, 0, source->size(), unsqueezed, why)) {
+    require(unsqueezed.size() <= kLimit);
+  } else {
+    require(!why.empty());
   }
   return 0;
 }
