@@ -79,12 +79,14 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   WorkNow work_now;
   OrderedWrites writes(plain.background != nullptr ? *plain.background : work_now,
                        plain.file_system, writer);
-  // The progress line is taken away before anything reaches either stream.
+  // The progress line is taken away before anything reaches the terminal.
   std::optional<ProgressLine> progress;
   if (plain.error_is_terminal && plain.clock != nullptr) {
     progress.emplace(plain.err, *plain.clock);
   }
-  StandardOutput& out = progress ? progress->clearing(plain.out) : plain.out;
+  // Standard output needs the line taken away only when it goes to the terminal too.
+  StandardOutput& out =
+      progress && plain.output_is_terminal ? progress->clearing(plain.out) : plain.out;
   StandardOutput& err = progress ? progress->clearing(plain.err) : plain.err;
   const DiskProgramServices services{plain.file_system,        writes.in_turn(out),
                                      writes.in_turn(err),      plain.read_input,

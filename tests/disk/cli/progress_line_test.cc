@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
+#include <regex>
 
 #include "disk/cli/disk_program.h"
 #include "doubles/devices.h"
@@ -112,6 +114,12 @@ TEST(ProgressOfARun, IsShownOnlyWhenStandardErrorIsATerminalAndNeverMixesWithLin
         << err;
     EXPECT_EQ(err.substr(err.size() - summary.size() - 1), "\r" + summary);
     EXPECT_EQ(out.find('\r'), std::string::npos);
+    // Standard output is a file: its lines never take the line away, only the end does.
+    const std::regex taken_away("\r +\r");
+    EXPECT_EQ(std::distance(std::sregex_iterator(err.begin(), err.end(), taken_away),
+                            std::sregex_iterator()),
+              1)
+        << err;
   }
 }
 
