@@ -3,8 +3,8 @@
 # followed, other files passed over), zips made by Debian's zip (stored and
 # deflated, zips inside zips, gzip of a zip), each disk's outputs in a folder
 # named from its place, every program byte for byte what the disk alone gives;
-# and hostile archives: a zip bomb, a nest too deep, names that climb out, a
-# CRC that does not match, zip64.
+# zip64; and hostile archives: a zip bomb, a nest too deep, names that climb
+# out, a CRC that does not match.
 # Usage: collections.sh VERDANIX_DISK MAKE_TEST_IMAGES
 set -euo pipefail
 disk=$1 make_images=$2
@@ -243,10 +243,46 @@ with zipfile.ZipFile("crc.zip", "w") as z:
 data = bytearray(open("crc.zip", "rb").read())
 data[200] ^= 0xFF  # a byte of the stored disk
 open("crc.zip", "wb").write(bytes(data))
-zipfile.ZIP_FILECOUNT_LIMIT = 0  # so that the directory's end is written as zip64's
-with zipfile.ZipFile("big.zip", "w") as z:
-    z.writestr("a.dsk", disk)
 PY
+# Zip64 as a zip over 4 GB has it: the end record's fields all $FF (the zip64 end record
+# and its locator hold them), and the member's sizes and offset in its zip64 extra field;
+# made from a small zip, and checked by unzip and Python's reader.
+python3 - <<'PY'
+import struct, zipfile
+with zipfile.ZipFile("small.zip", "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("a.dsk", open("images/dos.dsk", "rb").read())
+data = open("small.zip", "rb").read()
+end = data.rindex(b"PK\x05\x06")
+directory = struct.unpack_from("<I", data, end + 16)[0]
+entry = bytearray(data[directory:end])
+name_length, extra_length, comment_length = struct.unpack_from("<HHH", entry, 28)
+compressed, length = struct.unpack_from("<II", entry, 20)
+header = struct.unpack_from("<I", entry, 42)[0]
+struct.pack_into("<II", entry, 20, 0xFFFFFFFF, 0xFFFFFFFF)
+struct.pack_into("<I", entry, 42, 0xFFFFFFFF)
+struct.pack_into("<H", entry, 30, extra_length + 28)
+at = 46 + name_length + extra_length
+entry[at:at] = struct.pack("<HHQQQ", 1, 24, length, compressed, header)
+zip64_end = directory + len(entry)
+record = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 1, 1, len(entry), directory)
+locator = struct.pack("<IIQI", 0x07064B50, 0, zip64_end, 1)
+classic = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+open("zip64.zip", "wb").write(data[:directory] + bytes(entry) + record + locator + classic)
+assert zipfile.ZipFile("zip64.zip").testzip() is None
+lying = struct.pack("<IIQI", 0x07064B50, 0, 7, 1)  # the zip64 end record is not there
+open("zip64-lie.zip", "wb").write(data[:directory] + bytes(entry) + record + lying + classic)
+PY
+unzip -tq zip64.zip >/dev/null || fail "unzip does not read zip64.zip"
+"$disk" extract zip64.zip -o zip64 >/dev/null 2>err || fail "zip64.zip: $(cat err)"
+same_as_alone zip64/zip64.zip/a.dsk dos.dsk
+cat images/dos.dsk | zip -q - - >streamed.zip  # Info-ZIP adds zip64's records to a stream
+"$disk" extract streamed.zip -o streamed >/dev/null 2>err || fail "streamed.zip: $(cat err)"
+same_as_alone streamed/streamed.zip/- dos.dsk
+status=0
+"$disk" extract zip64-lie.zip -o zip64-lie >/dev/null 2>err || status=$?
+((status == 1)) && grep -q "zip64 end record is not where its locator says" err ||
+  fail "zip64-lie.zip: status $status: $(cat err)"
+echo "ok: zip64 (a directory's end, a member's extra field, a zip made from a stream) is read"
 # run_hostile ZIP MESSAGE: extract ends 1 within a few seconds, says MESSAGE, writes nothing outside.
 run_hostile() {
   local status=0
@@ -257,9 +293,7 @@ run_hostile() {
 run_hostile bomb.zip "zeros.dsk: deflate: holds more than 33554432 bytes"
 run_hostile nest.zip "archives nest deeper than 8"
 run_hostile crc.zip "bad.dsk: its CRC-32 does not match"
-"$disk" catalog big.zip >/dev/null 2>err || true
-grep -q "zip64, which this program does not read" err || fail "zip64: $(cat err)"
 "$disk" extract climb.zip -o hostile/climb >/dev/null 2>err || fail "climb.zip: $(cat err)"
 [[ ! -e climbed.dsk && ! -e hostile/climbed.dsk && ! -e /absolute.dsk ]] || fail "a member climbed out"
 [[ $(find hostile/climb -name DEMO | wc -l) == 3 ]] || fail "climb.zip: $(find hostile/climb)"
-echo "ok: a zip bomb, a 40-deep nest, a bad CRC and zip64 are refused; no name climbs out"
+echo "ok: a zip bomb, a 40-deep nest and a bad CRC are refused; no name climbs out"

@@ -1,5 +1,7 @@
 #include "disk/archive/zip_archive.h"
 
+#include <algorithm>
+
 #include "common/little_endian.h"
 
 #include "disk/image/gzip.h"
@@ -11,6 +13,13 @@ constexpr std::uint32_t kLocalHeader = 0x04034B50;
 constexpr std::uint32_t kCentralHeader = 0x02014B50;
 constexpr std::uint32_t kEndOfDirectory = 0x06054B50;
 constexpr std::uint32_t kZip64Locator = 0x07064B50;
+constexpr std::uint32_t kZip64End = 0x06064B50;
+constexpr std::size_t kZip64LocatorLength = 20;
+constexpr std::size_t kZip64EndLength = 56;
+constexpr std::uint32_t kZip64Extra = 0x0001;
+constexpr std::uint32_t kSaturated32 = 0xFFFFFFFF;
+// The directory is read whole: some 150,000 members.
+constexpr std::uint64_t kLongestDirectory = std::uint64_t{16} << 20;
 constexpr std::size_t kEndLength = 22;
 constexpr std::size_t kLongestComment = 0xFFFF;
 constexpr std::size_t kCentralLength = 46;
@@ -30,6 +39,34 @@ std::size_t end_record(std::string_view tail) {
     }
   }
   return std::string_view::npos;
+}
+
+std::uint64_t little_endian_64(std::string_view bytes, std::size_t at) {
+  return little_endian(bytes, at, 4) | (std::uint64_t{little_endian(bytes, at + 4, 4)} << 32);
+}
+
+// A central entry's sizes and offset that do not fit 32 bits, from its zip64 extra field:
+// each one that reads $FFFFFFFF, in this order, 8 bytes each.
+void read_zip64_extra(std::string_view extra, std::uint64_t& length, std::uint64_t& compressed,
+                      std::uint64_t& header) {
+  for (std::size_t at = 0; at + 4 <= extra.size();) {
+    const std::uint32_t id = little_endian(extra, at, 2);
+    const std::size_t size = little_endian(extra, at + 2, 2);
+    if (at + 4 + size > extra.size()) {
+      return;
+    }
+    if (id == kZip64Extra) {
+      std::size_t next = at + 4;
+      for (std::uint64_t* value : {&length, &compressed, &header}) {
+        if (*value == kSaturated32 && next + 8 <= at + 4 + size) {
+          *value = little_endian_64(extra, next);
+          next += 8;
+        }
+      }
+      return;
+    }
+    at += 4 + size;
+  }
 }
 
 }  // namespace
@@ -58,22 +95,31 @@ bool ZipArchive::read_directory(std::string& why) {
     why = "zip: no end of its directory (cut short?)";
     return false;
   }
-  const std::uint32_t count = little_endian(tail, end + 10, 2);
-  const std::uint32_t length = little_endian(tail, end + 12, 4);
-  const std::uint32_t offset = little_endian(tail, end + 16, 4);
-  const bool zip64 = (end >= 20 && little_endian(tail, end - 20, 4) == kZip64Locator) ||
-                     count == 0xFFFF || offset == 0xFFFFFFFF || length == 0xFFFFFFFF;
-  if (zip64) {
-    why = "zip64, which this program does not read";
-    return false;
+  std::uint64_t count = little_endian(tail, end + 10, 2);
+  std::uint64_t length = little_endian(tail, end + 12, 4);
+  std::uint64_t offset = little_endian(tail, end + 16, 4);
+  // Where the directory must end: at the end record, or at zip64's where there is one.
+  std::uint64_t directory_end = tail_start + end;
+  const bool saturated = count == 0xFFFF || length == kSaturated32 || offset == kSaturated32;
+  if (end >= kZip64LocatorLength &&
+      little_endian(tail, end - kZip64LocatorLength, 4) == kZip64Locator &&
+      !read_zip64_end(little_endian_64(tail, end - kZip64LocatorLength + 8), count, length, offset,
+                      directory_end, why) &&
+      saturated) {
+    return false;  // needed, and not there: the classic record's fields alone do not do
   }
-  if (std::uint64_t{offset} + length > tail_start + end) {
+  if (offset > directory_end || length > directory_end - offset) {
     why = "zip: its directory reaches past the end of the file";
     return false;
   }
-  const std::string directory = source_.read_up_to(offset, length);
+  if (length > kLongestDirectory) {
+    why = "zip: its directory is over " + std::to_string(kLongestDirectory) +
+          " bytes (more members than any collection of disks holds)";
+    return false;
+  }
+  const std::string directory = source_.read_up_to(offset, static_cast<std::size_t>(length));
   std::size_t at = 0;
-  for (std::uint32_t index = 0; index < count; ++index) {
+  for (std::uint64_t index = 0; index < count; ++index) {
     if (at + kCentralLength > directory.size() ||
         little_endian(directory, at, 4) != kCentralHeader) {
       problems_.push_back("zip: its directory ends after " + std::to_string(index) + " of " +
@@ -96,6 +142,10 @@ bool ZipArchive::read_directory(std::string& why) {
     place.crc = little_endian(directory, at + 16, 4);
     place.compressed = little_endian(directory, at + 20, 4);
     place.header = little_endian(directory, at + 42, 4);
+    read_zip64_extra(
+        std::string_view(directory).substr(
+            std::min(directory.size(), at + kCentralLength + name_length), extra_length),
+        member.length, place.compressed, place.header);
     at += kCentralLength + name_length + extra_length + comment_length;
     if (!member.name.empty() && member.name.back() == '/') {
       continue;  // a folder: its files are members of their own
@@ -103,6 +153,24 @@ bool ZipArchive::read_directory(std::string& why) {
     members_.push_back(std::move(member));
     places_.push_back(place);
   }
+  return true;
+}
+
+// The zip64 end record at `at`: the directory's count, length and offset, which it holds
+// whole where the classic record can only say $FFFF.
+bool ZipArchive::read_zip64_end(std::uint64_t at, std::uint64_t& count, std::uint64_t& length,
+                                std::uint64_t& offset, std::uint64_t& directory_end,
+                                std::string& why) {
+  const std::string record = source_.read_up_to(at, kZip64EndLength);
+  if (record.size() < kZip64EndLength || little_endian(record, 0, 4) != kZip64End ||
+      at > directory_end) {
+    why = "zip: its zip64 end record is not where its locator says";
+    return false;
+  }
+  count = little_endian_64(record, 32);
+  length = little_endian_64(record, 40);
+  offset = little_endian_64(record, 48);
+  directory_end = at;
   return true;
 }
 

@@ -14,9 +14,9 @@ bool is_zip(std::string_view start);
 
 /// A zip file read through its central directory: members stored (read where they lie) or
 /// deflated (each unpacked on its own, at most the room's limit), checked against their
-/// CRC-32. Zip64 and
-/// encrypted members are refused with a reason; a directory or member that points outside
-/// the file is damage, told by name, and the rest is still read.
+/// CRC-32, zip64's sizes and offsets taken where the classic fields overflow. Encrypted
+/// members are refused with a reason; a directory or member that points outside the file
+/// is damage, told by name, and the rest is still read.
 class ZipArchive final : public FileArchive {
  public:
   /// Null, with the reason in `why`, when the zip's directory cannot be read at all.
@@ -39,6 +39,8 @@ class ZipArchive final : public FileArchive {
   ZipArchive(std::shared_ptr<ByteSource> source, UnpackRoom room)
       : whole_(std::move(source)), source_(*whole_), room_(room) {}
   bool read_directory(std::string& why);
+  bool read_zip64_end(std::uint64_t at, std::uint64_t& count, std::uint64_t& length,
+                      std::uint64_t& offset, std::uint64_t& directory_end, std::string& why);
   /// Where the member's data starts; false with the reason in `why`.
   bool find_data(const Place& place, std::uint64_t& data, std::string& why);
 
