@@ -5,42 +5,18 @@
 // time-out (patterns of many stars) or a broken property.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "disk/cli/arguments.h"
+#include "reference_glob.h"
 
 namespace verdanix {
 namespace {
 
-void require(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
-
-char lower(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-bool reference_match(std::string_view pattern, std::string_view name) {
-  std::vector<bool> matched(name.size() + 1, false);
-  matched[0] = true;
-  for (char p : pattern) {
-    std::vector<bool> next(name.size() + 1, false);
-    for (std::size_t j = 0; j <= name.size(); ++j) {
-      if (p == '*') {
-        next[j] = matched[j] || (j > 0 && next[j - 1]);
-      } else if (j > 0 && matched[j - 1]) {
-        next[j] = p == '?' || lower(p) == lower(name[j - 1]);
-      }
-    }
-    matched = std::move(next);
-  }
-  return matched[name.size()];
-}
+using fuzzing::reference_glob;
+using fuzzing::require;
 
 std::vector<std::string> words_of(std::string_view input) {
   std::vector<std::string> words;
@@ -60,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> words =
       words_of(std::string_view(reinterpret_cast<const char*>(data), size));
   if (words.size() >= 2 && words[0].size() <= 64 && words[1].size() <= 256) {
-    require(disk::matches_pattern(words[0], words[1]) == reference_match(words[0], words[1]));
+    require(disk::matches_pattern(words[0], words[1]) == reference_glob(words[0], words[1]));
   }
   std::string error;
   std::vector<std::string> notes;

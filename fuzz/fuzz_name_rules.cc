@@ -5,46 +5,20 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/failure.h"
 #include "files/name_rules.h"
+#include "reference_glob.h"
 #include "translate/translation_run.h"
 
 namespace verdanix {
 namespace {
 
-void require(bool condition) {
-  if (!condition) {
-    std::abort();
-  }
-}
-
-char lower(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-// Plain "*" and "?" matching by table, ignoring ASCII case, to hold the fast matcher to.
-bool reference_glob(std::string_view pattern, std::string_view name) {
-  // matched[j]: the pattern so far matches the first j characters of the name.
-  std::vector<bool> matched(name.size() + 1, false);
-  matched[0] = true;
-  for (char p : pattern) {
-    std::vector<bool> next(name.size() + 1, false);
-    for (std::size_t j = 0; j <= name.size(); ++j) {
-      if (p == '*') {
-        next[j] = matched[j] || (j > 0 && next[j - 1]);
-      } else if (j > 0 && matched[j - 1]) {
-        next[j] = p == '?' || lower(p) == lower(name[j - 1]);
-      }
-    }
-    matched = std::move(next);
-  }
-  return matched[name.size()];
-}
+using fuzzing::reference_glob;
+using fuzzing::require;
 
 bool reference_match(std::string_view pattern, std::string_view name) {
   if (pattern == "*.*") {

@@ -23,10 +23,8 @@ class BinaryTwoArchive final : public FileArchive {
   static std::unique_ptr<BinaryTwoArchive> open(std::shared_ptr<ByteSource> source, UnpackRoom room,
                                                 std::string& why);
 
-  const std::vector<ArchivedFile>& members() const override { return members_; }
   /// A window on the archive (nothing is copied), or a squeezed file unsqueezed.
   std::shared_ptr<ByteSource> open_member(std::size_t member, std::string& why) override;
-  const std::vector<std::string>& problems() const { return problems_; }
   /// The aux type of each member, by its index.
   std::uint32_t aux_of(std::size_t member) const { return places_.at(member).aux; }
 
@@ -43,9 +41,7 @@ class BinaryTwoArchive final : public FileArchive {
   std::shared_ptr<ByteSource> whole_;
   ByteSource& source_;
   UnpackRoom room_;
-  std::vector<ArchivedFile> members_;
   std::vector<Place> places_;
-  std::vector<std::string> problems_;
 };
 
 }  // namespace verdanix::disk

@@ -24,7 +24,10 @@ struct ArchivedFile {
 class FileArchive {
  public:
   virtual ~FileArchive() = default;
-  virtual const std::vector<ArchivedFile>& members() const = 0;
+  const std::vector<ArchivedFile>& members() const { return members_; }
+  /// Damage met in the archive's directory or headers, told by place; the members read
+  /// before it are all there.
+  const std::vector<std::string>& problems() const { return problems_; }
   /// The member's bytes, to be read: a stored one where it lies in the archive, a
   /// compressed one unpacked (past what memory keeps, into a scratch file); null with the
   /// reason in `why` when they cannot be had.
@@ -44,6 +47,10 @@ class FileArchive {
     }
     return true;
   }
+
+ protected:
+  std::vector<ArchivedFile> members_;
+  std::vector<std::string> problems_;
 };
 
 }  // namespace verdanix::disk

@@ -22,9 +22,7 @@ class NufxArchive final : public FileArchive {
   static std::unique_ptr<NufxArchive> open(std::shared_ptr<ByteSource> source, UnpackRoom room,
                                            std::string& why);
 
-  const std::vector<ArchivedFile>& members() const override { return members_; }
   std::shared_ptr<ByteSource> open_member(std::size_t member, std::string& why) override;
-  const std::vector<std::string>& problems() const { return problems_; }
 
  private:
   struct Place {
@@ -44,9 +42,7 @@ class NufxArchive final : public FileArchive {
   std::shared_ptr<ByteSource> whole_;
   ByteSource& source_;
   UnpackRoom room_;
-  std::vector<ArchivedFile> members_;
   std::vector<Place> places_;
-  std::vector<std::string> problems_;
 };
 
 /// The bytes a ShrinkIt LZW thread holds (`packed_length` bytes of `source` from `offset`),

@@ -23,10 +23,8 @@ class ZipArchive final : public FileArchive {
   static std::unique_ptr<ZipArchive> open(std::shared_ptr<ByteSource> source, UnpackRoom room,
                                           std::string& why);
 
-  const std::vector<ArchivedFile>& members() const override { return members_; }
   std::shared_ptr<ByteSource> open_member(std::size_t member, std::string& why) override;
   /// What the directory walk met that is wrong, each with the member's name.
-  const std::vector<std::string>& problems() const { return problems_; }
 
  private:
   struct Place {
@@ -47,9 +45,7 @@ class ZipArchive final : public FileArchive {
   std::shared_ptr<ByteSource> whole_;
   ByteSource& source_;
   UnpackRoom room_;
-  std::vector<ArchivedFile> members_;
   std::vector<Place> places_;
-  std::vector<std::string> problems_;
 };
 
 }  // namespace verdanix::disk

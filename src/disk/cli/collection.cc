@@ -206,9 +206,6 @@ bool CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
       services_.on_problem(place, why);
       return true;
     }
-    for (const std::string& problem : archive->problems()) {
-      services_.on_problem(place, problem);
-    }
     walk_members(archive, "NuFX archive", place, folder, depth);
     return true;
   }
@@ -217,9 +214,6 @@ bool CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
     if (!archive) {
       return false;
     }
-    for (const std::string& problem : archive->problems()) {
-      services_.on_problem(place, problem);
-    }
     walk_members(archive, "Binary II archive", place, folder, depth);
     return true;
   }
@@ -227,9 +221,6 @@ bool CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
   if (!zip) {
     services_.on_problem(place, why);
     return true;
-  }
-  for (const std::string& problem : zip->problems()) {
-    services_.on_problem(place, problem);
   }
   walk_members(zip, "zip archive", place, folder, depth);
   return true;
@@ -241,6 +232,9 @@ bool CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
 void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
                                   const std::string& kind, const std::string& place,
                                   const std::string& folder, int depth) {
+  for (const std::string& problem : archive->problems()) {
+    services_.on_problem(place, problem);
+  }
   std::vector<FileVolume::File> files;
   for (std::size_t index = 0; index < archive->members().size(); ++index) {
     const ArchivedFile& listed = archive->members()[index];
