@@ -39,3 +39,6 @@ timeout 180 "$wine" wineboot --init </dev/null >/dev/null 2>&1
 
 echo "-- tests under Wine"
 (cd "$build" && timeout 900 ctest --output-on-failure -j "$jobs" --timeout 180 </dev/null)
+# Starts that Wine failed and the script made again are told, not hidden.
+awk '/^Command:/ { command = $0 } /^wine-run:/ { print command; print }' \
+  "$build/Testing/Temporary/LastTest.log"
