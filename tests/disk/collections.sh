@@ -104,7 +104,7 @@ cmp -s bny/files.bny/DEMO.axl bny-alone/DEMO.axl || fail "the Binary II program'
 cp alone/dos.dsk/DEMO 'DEMO#fc0801'
 zip -q programs.zip 'DEMO#fc0801'
 "$disk" translate programs.zip -o progs >/dev/null 2>err || fail "translate of a zip of programs: $(cat err)"
-cmp -s progs/programs.zip/DEMO.axl bny-alone/DEMO.axl || fail "the zipped program's listing"
+cmp -s progs/DEMO.axl bny-alone/DEMO.axl || fail "the zipped program's listing"
 echo "ok: Binary II and zipped program files are read as the archive's own files"
 
 # Squeezed Binary II (.bqy), squeezed here by the published format; nulib2, where
@@ -128,10 +128,10 @@ if command -v nulib2 >/dev/null; then
   cmp -s bqy-nulib2/BLOB blob.bin || fail "nulib2 unsqueezes squeezed.bqy otherwise"
 fi
 "$disk" extract squeezed.bqy --all -o bqy >/dev/null 2>err || fail "squeezed.bqy: $(cat err)"
-cmp -s 'bqy/squeezed.bqy/BLOB#060000' blob.bin || fail "squeezed.bqy: BLOB differs"
-cmp -s 'bqy/squeezed.bqy/DEMO#fc0801' alone/dos.dsk/DEMO || fail "squeezed.bqy: DEMO differs"
+cmp -s 'bqy/BLOB#060000' blob.bin || fail "squeezed.bqy: BLOB differs"
+cmp -s 'bqy/DEMO#fc0801' alone/dos.dsk/DEMO || fail "squeezed.bqy: DEMO differs"
 "$disk" translate squeezed.bqy -o bqy-listed >/dev/null 2>&1
-cmp -s bqy-listed/squeezed.bqy/DEMO.axl bny-alone/DEMO.axl || fail "the squeezed program's listing"
+cmp -s bqy-listed/DEMO.axl bny-alone/DEMO.axl || fail "the squeezed program's listing"
 status=0
 "$disk" extract wrong.bqy --all -o bqy-wrong >/dev/null 2>err || status=$?
 ((status == 1)) && grep -q "BLOB: squeezed: its checksum does not match: damaged" err ||
@@ -155,11 +155,11 @@ sys.stdout.buffer.write(disk[:9000] + bytes(random.getrandbits(8) for _ in range
   nulib2 -ak disk.sdk side.dsk >/dev/null
   for archive in lzw2.shk stored.shk deflated.shk; do
     "$disk" extract "$archive" --all -o "nu-$archive" >/dev/null 2>err || fail "$archive: $(cat err)"
-    cmp -s "nu-$archive/$archive/DEMO#fc0801" 'nufx/DEMO#fc0801' || fail "$archive: DEMO differs"
+    cmp -s "nu-$archive/DEMO#fc0801" 'nufx/DEMO#fc0801' || fail "$archive: DEMO differs"
   done
-  cmp -s nu-lzw2.shk/lzw2.shk/BLOB#060000 'nufx/BLOB#060000' || fail "lzw2.shk: BLOB differs"
+  cmp -s nu-lzw2.shk/BLOB#060000 'nufx/BLOB#060000' || fail "lzw2.shk: BLOB differs"
   "$disk" extract disk.sdk -o nu-disk >/dev/null 2>err || fail "disk.sdk: $(cat err)"
-  same_as_alone nu-disk/disk.sdk/side.dsk dos.dsk
+  same_as_alone nu-disk dos.dsk
   python3 - "$here" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
@@ -168,8 +168,41 @@ nufx = open("lzw2.shk", "rb").read()
 open("wrapped.bxy", "wb").write(binary_two([("LZW2.SHK", 0xE0, 0x8002, nufx, False)]))
 PY
   "$disk" translate wrapped.bxy -o bxy >/dev/null 2>err || fail "wrapped.bxy: $(cat err)"
-  cmp -s bxy/wrapped.bxy/LZW2.SHK/DEMO.axl bny-alone/DEMO.axl || fail "the .bxy program's listing"
+  cmp -s bxy/DEMO.axl bny-alone/DEMO.axl || fail "the .bxy program's listing"
   echo "ok: NuFX archives (LZW/2, stored, deflate, a disk, inside Binary II) from nulib2 read right"
+  # A record's path parted with GS/ShrinkIt's ':' reads as a ProDOS path; one archive of
+  # programs alone, and one of one disk, has its outputs straight in the output folder.
+  mkdir -p nufx/GAMES && cp alone/dos.dsk/DEMO 'nufx/GAMES/HELLO#fc0801'
+  (cd nufx && nulib2 -ae ../games.shk 'GAMES/HELLO#fc0801' >/dev/null)
+  nulib2 -v games.shk | grep -q ' GAMES:HELLO ' || fail "nulib2 no longer parts names with ':'"
+  "$disk" list games.shk GAMES/HELLO >games.listing 2>err || fail "list games.shk: $(cat err)"
+  cmp -s games.listing bny-alone/DEMO.axl || fail "games.shk: GAMES/HELLO is listed otherwise"
+  # Early ShrinkIt: a disk record's thread length 133 blocks, its block size a storage type.
+  python3 - <<'PY'
+data = bytearray(open("disk.sdk", "rb").read())
+def crc16(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte << 8
+        for _ in range(8):
+            crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
+    return crc
+record = 48
+attributes = int.from_bytes(data[record + 6:record + 8], "little")
+threads = int.from_bytes(data[record + 10:record + 14], "little")
+name_length = int.from_bytes(data[record + attributes - 2:record + attributes], "little")
+first_thread = record + attributes + name_length
+data[record + 30:record + 32] = (2).to_bytes(2, "little")
+for at in range(first_thread, first_thread + 16 * threads, 16):
+    if data[at:at + 2] == b"\x02\x00" and data[at + 4:at + 6] == b"\x01\x00":
+        data[at + 8:at + 12] = (133 * 512).to_bytes(4, "little")
+end = first_thread + 16 * threads
+data[record + 4:record + 6] = crc16(data[record + 6:end]).to_bytes(2, "little")
+open("early.sdk", "wb").write(bytes(data))
+PY
+  "$disk" extract early.sdk -o early >/dev/null 2>err || fail "early.sdk: $(cat err)"
+  same_as_alone early dos.dsk
+  echo "ok: ':' paths, and a disk record as early ShrinkIt sized it, read right"
   # LZW/1, which nulib2 no longer writes but reads: made here, checked by nulib2 itself.
   (cd nufx && nulib2 -ae0 ../stored2.shk 'DEMO#fc0801' 'BLOB#060000' >/dev/null)
   python3 "$here/lzw1_archive.py" stored2.shk lzw1.shk
@@ -179,7 +212,7 @@ PY
   cmp -s 'nulib2-x/BLOB#060000' 'nufx/BLOB#060000' || fail "nulib2 reads lzw1.shk otherwise"
   "$disk" extract lzw1.shk --all -o nu-lzw1 >/dev/null 2>err || fail "lzw1.shk: $(cat err)"
   for file in 'DEMO#fc0801' 'BLOB#060000'; do
-    cmp -s "nu-lzw1/lzw1.shk/$file" "nufx/$file" || fail "lzw1.shk: $file differs"
+    cmp -s "nu-lzw1/$file" "nufx/$file" || fail "lzw1.shk: $file differs"
   done
   python3 "$here/lzw1_archive.py" stored2.shk lzw1-bad.shk --wrong-crc
   status=0
@@ -209,7 +242,7 @@ PY
   "$disk" extract lying.shk --all -o lying >/dev/null 2>err || status=$?
   ((status == 1)) && grep -q "NuFX record 3: missing or damaged" err ||
     fail "lying.shk: status $status: $(cat err)"
-  cmp -s 'lying/lying.shk/DEMO#fc0801' 'nufx/DEMO#fc0801' || fail "lying.shk: the records there were not read"
+  cmp -s 'lying/DEMO#fc0801' 'nufx/DEMO#fc0801' || fail "lying.shk: the records there were not read"
   status=0
   "$disk" extract garbage.shk --all -o garbage >/dev/null 2>err || status=$?
   ((status == 1)) && grep -Eq "BLOB: (LZW: damaged|its CRC does not match)" err ||
@@ -274,10 +307,10 @@ open("zip64-lie.zip", "wb").write(data[:directory] + bytes(entry) + record + lyi
 PY
 unzip -tq zip64.zip >/dev/null || fail "unzip does not read zip64.zip"
 "$disk" extract zip64.zip -o zip64 >/dev/null 2>err || fail "zip64.zip: $(cat err)"
-same_as_alone zip64/zip64.zip/a.dsk dos.dsk
+same_as_alone zip64 dos.dsk
 cat images/dos.dsk | zip -q - - >streamed.zip  # Info-ZIP adds zip64's records to a stream
 "$disk" extract streamed.zip -o streamed >/dev/null 2>err || fail "streamed.zip: $(cat err)"
-same_as_alone streamed/streamed.zip/- dos.dsk
+same_as_alone streamed dos.dsk
 status=0
 "$disk" extract zip64-lie.zip -o zip64-lie >/dev/null 2>err || status=$?
 ((status == 1)) && grep -q "zip64 end record is not where its locator says" err ||

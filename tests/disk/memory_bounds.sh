@@ -76,5 +76,5 @@ wait $! 2>/dev/null || true
 rm -rf from-memory
 TMPDIR=$work/missing "$disk" translate collection/deflated.zip -o from-memory >/dev/null 2>err ||
   fail "translate with no scratch folder: $(head -c 300 err)"
-diff -r alone from-memory/deflated.zip/big.po >/dev/null || fail "with no scratch folder: other listings"
+diff -r alone from-memory >/dev/null || fail "with no scratch folder: other listings"
 echo "ok: every run within $((limit / 1024 / 1024)) MiB of address space"

@@ -1,5 +1,7 @@
 #include "disk/archive/nufx.h"
 
+#include <algorithm>
+
 #include "common/little_endian.h"
 
 #include "disk/image/gzip.h"
@@ -32,6 +34,24 @@ bool crc16_of(ByteSource& source, std::uint16_t initial, std::uint16_t& crc) {
     at += piece.size();
   }
   return true;
+}
+
+// A disk image's length is its block count times its block size, whatever its thread
+// says: early ShrinkIt wrote odd thread lengths (68,096 for a 140 KB disk) and left a
+// storage type (2) where the block size belongs, which is then 512.
+std::uint64_t disk_image_length(std::string_view fixed) {
+  constexpr std::uint32_t kLargestStorageType = 15;
+  const std::uint32_t blocks = little_endian(fixed, 26, 4);
+  const std::uint32_t block_size = little_endian(fixed, 30, 2);
+  return std::uint64_t{blocks} * (block_size <= kLargestStorageType ? 512 : block_size);
+}
+
+// A record's name is a path whose parts its own separator parts (GS/ShrinkIt: ':'); here
+// paths are parted with '/', as a ProDOS disk's are.
+void with_slashes(std::string& name, char separator) {
+  if (separator != '/' && separator > ' ' && separator < 0x7F) {
+    std::replace(name.begin(), name.end(), separator, '/');
+  }
 }
 
 }  // namespace
@@ -94,10 +114,10 @@ bool NufxArchive::read_record(std::uint64_t& at, std::size_t index) {
   }
   ArchivedFile member;
   member.name = header_and_threads.substr(attributes, old_name_length);
+  const char separator = fixed[16];
   member.file_type = static_cast<int>(little_endian(fixed, 22, 4) & 0xFF);
   member.aux = little_endian(fixed, 26, 4) & 0xFFFF;
-  const std::uint32_t blocks = little_endian(fixed, 26, 4);
-  const std::uint32_t block_size = little_endian(fixed, 30, 2);
+  const std::uint64_t disk_length = disk_image_length(fixed);
   const bool header_good =
       crc16(
           std::string_view(header_and_threads).substr(6, threads_at + kThreadRecord * threads - 6),
@@ -122,7 +142,7 @@ bool NufxArchive::read_record(std::uint64_t& at, std::size_t index) {
       member.holds_disk = kind == kDiskImage;
       place = Place{data,
                     compressed,
-                    kind == kDiskImage && length == 0 ? std::uint64_t{blocks} * block_size : length,
+                    kind == kDiskImage && disk_length > 0 ? disk_length : length,
                     static_cast<int>(little_endian(header_and_threads, record + 2, 2)),
                     static_cast<std::uint16_t>(little_endian(header_and_threads, record + 6, 2)),
                     version >= 3};
@@ -130,6 +150,7 @@ bool NufxArchive::read_record(std::uint64_t& at, std::size_t index) {
     data += compressed;
   }
   at = data;
+  with_slashes(member.name, separator);
   if (!header_good) {
     problems_.push_back(member.name + ": its NuFX record header is damaged (CRC); not read");
     return true;

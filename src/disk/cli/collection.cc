@@ -17,6 +17,10 @@ constexpr std::size_t kSignatureBytes = 20;
 // mount looping back).
 constexpr int kDeepestFolder = 64;
 constexpr int kApplesoftType = 0xFC;
+// What the catalog calls the volume of an archive's own files.
+constexpr const char* kNufxKind = "NuFX archive";
+constexpr const char* kBinaryTwoKind = "Binary II archive";
+constexpr const char* kZipKind = "zip archive";
 
 std::string joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) {
@@ -96,7 +100,7 @@ void CollectionWalk::walk(const std::string& image, bool collection, const std::
       return;
     }
     return walk_source(std::make_shared<OwnedByteSource>(std::move(bytes)), image, folder,
-                       collection, false, 0);
+                       collection, false, 0, !collection);
   }
   EntryInfo info;
   if (services_.file_system.inspect(image, info) == kFsOk && info.kind == EntryKind::directory) {
@@ -151,12 +155,12 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
   const std::string members_folder = folder.empty() ? folder_below("", last_part(path)) : folder;
   bool done = false;
   if (is_archive(start)) {
-    done = walk_archive(source, place, members_folder, depth);
+    done = walk_archive(source, place, members_folder, depth, folder.empty());
   } else if (is_gzip(start) && size <= kLargestMember &&
              is_archive(gzip_start(*source, kSignatureBytes))) {
     std::string why;
     if (const std::shared_ptr<ByteSource> inner = gunzipped(*source, why)) {
-      done = walk_archive(inner, place, members_folder, depth);
+      done = walk_archive(inner, place, members_folder, depth, folder.empty());
     }
   }
   source.reset();
@@ -174,56 +178,137 @@ std::shared_ptr<ByteSource> CollectionWalk::gunzipped(ByteSource& source, std::s
 }
 
 void CollectionWalk::walk_source(std::shared_ptr<ByteSource> source, const std::string& place,
-                                 const std::string& folder, bool collection, bool quiet,
-                                 int depth) {
+                                 const std::string& folder, bool collection, bool quiet, int depth,
+                                 bool alone) {
   const std::string start = source->read_up_to(0, kSignatureBytes);
   if (is_archive(start)) {
-    if (walk_archive(source, place, folder, depth)) {
+    if (walk_archive(source, place, folder, depth, alone)) {
       return;
     }
   } else if (is_gzip(start) && is_archive(gzip_start(*source, kSignatureBytes))) {
     std::string why;
     if (std::shared_ptr<ByteSource> inner = gunzipped(*source, why)) {
-      return walk_source(std::move(inner), place, folder, collection, quiet, depth);
+      return walk_source(std::move(inner), place, folder, collection, quiet, depth, alone);
     }
   }
   services_.on_disk(DiskInput{place, {}, std::move(source), collection ? folder : "", quiet, {}});
 }
 
 bool CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
-                                  const std::string& place, const std::string& folder, int depth) {
+                                  const std::string& place, const std::string& folder, int depth,
+                                  bool alone) {
   if (depth >= kDeepestNesting) {
     services_.on_problem(
         place, "archives nest deeper than " + std::to_string(kDeepestNesting) + "; not opened");
     return true;
   }
   std::string why;
-  const UnpackRoom room{kLargestMember, &services_.file_system};
-  const std::string start = source->read_up_to(0, kSignatureBytes);
-  if (is_nufx(start)) {
-    const std::shared_ptr<NufxArchive> archive = NufxArchive::open(source, room, why);
-    if (!archive) {
-      services_.on_problem(place, why);
-      return true;
+  std::string kind;
+  const std::shared_ptr<FileArchive> archive = open_archive(source, why, &kind);
+  if (!archive) {
+    if (kind == kBinaryTwoKind) {
+      return false;  // a file that only begins as Binary II does: read as a disk
     }
-    walk_members(archive, "NuFX archive", place, folder, depth);
-    return true;
-  }
-  if (is_binary_two(start)) {
-    const std::shared_ptr<BinaryTwoArchive> archive = BinaryTwoArchive::open(source, room, why);
-    if (!archive) {
-      return false;
-    }
-    walk_members(archive, "Binary II archive", place, folder, depth);
-    return true;
-  }
-  const std::shared_ptr<ZipArchive> zip = ZipArchive::open(source, room, why);
-  if (!zip) {
     services_.on_problem(place, why);
     return true;
   }
-  walk_members(zip, "zip archive", place, folder, depth);
+  // The one IMAGE named, holding one disk or only program files, is read as that disk
+  // would be: its outputs straight in the output folder.
+  const bool straight = alone && holds_one_volume(*archive, depth);
+  walk_members(archive, kind, place, straight ? "" : folder, straight, depth);
   return true;
+}
+
+// Whether the archive's members make at most one volume: one disk and nothing else, or
+// only files, looking into the archives it holds too. Each member is opened to be told;
+// the look stops at the second volume.
+bool CollectionWalk::holds_one_volume(FileArchive& archive, int depth) {
+  int volumes = 0;
+  return count_volumes(archive, depth, volumes) && volumes <= 1;
+}
+
+// Adds the volumes the archive holds to `volumes`; false once there are two.
+bool CollectionWalk::count_volumes(FileArchive& archive, int depth, int& volumes) {
+  bool files = false;
+  for (std::size_t index = 0; index < archive.members().size(); ++index) {
+    const ArchivedFile& listed = archive.members()[index];
+    std::string why;
+    Member member{listed.name, archive.open_member(index, why), listed.file_type, listed.aux,
+                  index};
+    if (!member.bytes) {
+      continue;
+    }
+    switch (kind_of(member)) {
+      case MemberKind::archive: {
+        const std::shared_ptr<FileArchive> inner = open_archive(member.bytes, why);
+        if (depth + 1 >= kDeepestNesting || !inner || !count_volumes(*inner, depth + 1, volumes)) {
+          return false;
+        }
+        break;
+      }
+      case MemberKind::disk:
+        ++volumes;
+        break;
+      case MemberKind::file:
+        volumes += files ? 0 : 1;
+        files = true;
+        break;
+      case MemberKind::other:
+        break;
+    }
+    if (volumes > 1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The archive a source holds (unpacked first when it is gzip), with what it is.
+std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSource> source,
+                                                          std::string& why, std::string* kind) {
+  const UnpackRoom room{kLargestMember, &services_.file_system};
+  std::string start = source->read_up_to(0, kSignatureBytes);
+  if (is_gzip(start)) {
+    source = gunzipped(*source, why);
+    if (!source) {
+      return nullptr;
+    }
+    start = source->read_up_to(0, kSignatureBytes);
+  }
+  std::string named;
+  std::shared_ptr<FileArchive> archive;
+  if (is_nufx(start)) {
+    archive = NufxArchive::open(source, room, why);
+    named = kNufxKind;
+  } else if (is_binary_two(start)) {
+    archive = BinaryTwoArchive::open(source, room, why);
+    named = kBinaryTwoKind;
+  } else {
+    archive = ZipArchive::open(source, room, why);
+    named = kZipKind;
+  }
+  if (kind != nullptr) {
+    *kind = named;
+  }
+  return archive;
+}
+
+CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
+  const std::string start = member.bytes->read_up_to(0, kSignatureBytes);
+  if (is_archive(start) ||
+      (is_gzip(start) && is_archive(gzip_start(*member.bytes, kSignatureBytes)))) {
+    return MemberKind::archive;
+  }
+  if (is_gzip(start)) {
+    return MemberKind::disk;  // read as a disk, or told why not
+  }
+  if (member.file_type < 0) {
+    read_type_suffix(member.name, member.file_type, member.aux);
+  }
+  if (member.file_type != kApplesoftType && is_disk_image(*member.bytes)) {
+    return MemberKind::disk;
+  }
+  return member.file_type >= 0 ? MemberKind::file : MemberKind::other;
 }
 
 // Each member opened alone, in the archive's order (a compressed one unpacked, and let go
@@ -231,7 +316,7 @@ bool CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
 // after its disks and unpacked again only as they are read.
 void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
                                   const std::string& kind, const std::string& place,
-                                  const std::string& folder, int depth) {
+                                  const std::string& folder, bool straight, int depth) {
   for (const std::string& problem : archive->problems()) {
     services_.on_problem(place, problem);
   }
@@ -245,7 +330,7 @@ void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
       services_.on_problem(place + "/" + listed.name, why);
       continue;
     }
-    take_member(std::move(member), place, folder, depth, files);
+    take_member(std::move(member), place, folder, straight, depth, files);
   }
   if (!files.empty()) {
     services_.on_disk(DiskInput{place,
@@ -258,25 +343,21 @@ void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
 }
 
 void CollectionWalk::take_member(Member member, const std::string& place, const std::string& folder,
-                                 int depth, std::vector<FileVolume::File>& files) {
+                                 bool straight, int depth, std::vector<FileVolume::File>& files) {
   const std::string member_place = place + "/" + member.name;
-  const std::string start = member.bytes->read_up_to(0, kSignatureBytes);
-  if (is_archive(start) || is_gzip(start)) {
-    return walk_source(std::move(member.bytes), member_place, folder_below(folder, member.name),
-                       true, true, depth + 1);
+  const std::string member_folder = straight ? folder : folder_below(folder, member.name);
+  switch (kind_of(member)) {
+    case MemberKind::archive:
+    case MemberKind::disk:
+      return walk_source(std::move(member.bytes), member_place, member_folder, true, true,
+                         depth + 1, straight);
+    case MemberKind::file:
+      files.push_back(
+          {member.name, member.file_type, member.aux, member.bytes->size(), member.index});
+      return;
+    case MemberKind::other:
+      return;  // neither a disk nor an Apple II file: passed over
   }
-  if (member.file_type < 0) {
-    read_type_suffix(member.name, member.file_type, member.aux);
-  }
-  if (member.file_type != kApplesoftType && is_disk_image(*member.bytes)) {
-    return walk_source(std::move(member.bytes), member_place, folder_below(folder, member.name),
-                       true, true, depth + 1);
-  }
-  if (member.file_type >= 0) {
-    files.push_back(
-        {member.name, member.file_type, member.aux, member.bytes->size(), member.index});
-  }
-  // Anything else in a zip is neither a disk nor an Apple II file: passed over.
 }
 
 }  // namespace verdanix::disk

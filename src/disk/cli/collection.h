@@ -67,17 +67,27 @@ class CollectionWalk {
                    int depth);
   void walk_file(const std::string& path, const std::string& place, const std::string& folder,
                  bool collection, bool quiet, int depth);
+  /// `alone`: the source is the one IMAGE of the command line.
   void walk_source(std::shared_ptr<ByteSource> source, const std::string& place,
-                   const std::string& folder, bool collection, bool quiet, int depth);
+                   const std::string& folder, bool collection, bool quiet, int depth, bool alone);
   /// False when the source holds no archive this program reads.
   bool walk_archive(const std::shared_ptr<ByteSource>& source, const std::string& place,
-                    const std::string& folder, int depth);
+                    const std::string& folder, int depth, bool alone);
+  /// `straight`: the disk or files the archive holds have `folder` for their outputs.
   void walk_members(const std::shared_ptr<FileArchive>& archive, const std::string& kind,
-                    const std::string& place, const std::string& folder, int depth);
+                    const std::string& place, const std::string& folder, bool straight, int depth);
+  bool holds_one_volume(FileArchive& archive, int depth);
+  bool count_volumes(FileArchive& archive, int depth, int& volumes);
+  /// Null with the reason in `why`; `kind` names what the source began as.
+  std::shared_ptr<FileArchive> open_archive(std::shared_ptr<ByteSource> source, std::string& why,
+                                            std::string* kind = nullptr);
+  enum class MemberKind { archive, disk, file, other };
+  /// What a member is; a type its name carries (NAME#fc0801) taken into it.
+  MemberKind kind_of(Member& member);
   /// The bytes a gzip file holds, to be read; null with the reason in `why`.
   std::shared_ptr<ByteSource> gunzipped(ByteSource& source, std::string& why);
-  void take_member(Member member, const std::string& place, const std::string& folder, int depth,
-                   std::vector<FileVolume::File>& files);
+  void take_member(Member member, const std::string& place, const std::string& folder,
+                   bool straight, int depth, std::vector<FileVolume::File>& files);
 
   Services services_;
 };

@@ -188,17 +188,23 @@ TEST(OrderedWritesBounds, FewFilesAndFewBytesWaitAtOnce) {
     HostFileWriter writer(*files, FileIdentity{});
     CountingWork work;
     int told = 0;
+    int waiting = 0;  // asked for and not yet told, counted where the run stands
+    int most_waiting = 0;
     {
       OrderedWrites writes(work, *files, writer);
       for (int i = 0; i < bound.files; ++i) {
+        ++waiting;
         writes.write(folder.file("F" + std::to_string(i)), OutputKind::file,
-                     std::string(bound.size, 'x'), FileIdentity{},
-                     [&told](const std::string& refusal) { told += refusal.empty() ? 1 : 0; });
+                     std::string(bound.size, 'x'), FileIdentity{}, [&](const std::string& refusal) {
+                       told += refusal.empty() ? 1 : 0;
+                       --waiting;
+                     });
+        most_waiting = std::max(most_waiting, waiting);
       }
     }
     EXPECT_EQ(told, bound.files);
-    EXPECT_LE(work.most, bound.most_waiting) << bound.size;
-    EXPECT_GE(work.most, 2) << bound.size;  // still several at once
+    EXPECT_LE(most_waiting, bound.most_waiting) << bound.size;
+    EXPECT_GE(work.most, 2) << bound.size;  // still several made at once
   }
 }
 
