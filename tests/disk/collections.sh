@@ -178,15 +178,11 @@ PY
   "$disk" list games.shk GAMES/HELLO >games.listing 2>err || fail "list games.shk: $(cat err)"
   cmp -s games.listing bny-alone/DEMO.axl || fail "games.shk: GAMES/HELLO is listed otherwise"
   # Early ShrinkIt: a disk record's thread length 133 blocks, its block size a storage type.
-  python3 - <<'PY'
+  python3 - "$here" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from lzw1_archive import crc16
 data = bytearray(open("disk.sdk", "rb").read())
-def crc16(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
-    return crc
 record = 48
 attributes = int.from_bytes(data[record + 6:record + 8], "little")
 threads = int.from_bytes(data[record + 10:record + 14], "little")
@@ -220,15 +216,11 @@ PY
   ((status == 1)) && grep -q "BLOB: LZW/1: its CRC does not match: damaged" err ||
     fail "lzw1-bad.shk: status $status: $(cat err)"
   echo "ok: LZW/1 made by its published rules reads as nulib2 reads it, its CRC checked"
-  python3 - <<'PY'
+  python3 - "$here" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[1])
+from lzw1_archive import crc16
 data = bytearray(open("lzw2.shk", "rb").read())
-def crc16(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte << 8
-        for _ in range(8):
-            crc = ((crc << 1) ^ 0x1021) & 0xFFFF if crc & 0x8000 else (crc << 1) & 0xFFFF
-    return crc
 lying = bytearray(data)
 lying[8] = 5  # five records claimed, two there, the master header's CRC made to fit
 lying[6:8] = crc16(lying[8:48]).to_bytes(2, "little")
