@@ -17,6 +17,7 @@ constexpr unsigned char kRemCode = 0xB2;
 constexpr unsigned char kDataCode = 0x83;
 constexpr unsigned char kPrintCode = 0xBA;
 constexpr unsigned char kAtCode = 0xC5;
+constexpr unsigned char kAtnCode = 0xE1;
 
 struct Keyword {
   std::string text;  ///< as the listing shows it, blanks and all
@@ -122,6 +123,18 @@ Match keyword_at(std::string_view line, std::size_t at, bool listing) {
   return best;
 }
 
+// Typed AT: Applesoft looks at the very next byte, a blank not passed over: N makes it ATN,
+// O makes it A and then TO (no keyword here), anything else leaves AT.
+Match at_or_atn(std::string_view line, std::size_t at) {
+  const std::size_t length = spelled(line, at, "AT", false);
+  const char next = at + length < line.size() ? capital(line[at + length]) : '\0';
+  if (next == 'O') {
+    return {};
+  }
+  const Keyword& keyword = keywords()[(next == 'N' ? kAtnCode : kAtCode) - kFirstCode];
+  return {&keyword, length + (next == 'N' ? 1 : 0)};
+}
+
 // The statement bytes of one line, after its number.
 std::string crunch(std::string_view line, bool listing) {
   std::string stored;
@@ -152,10 +165,9 @@ std::string crunch(std::string_view line, bool listing) {
       continue;
     }
     Match match = keyword_at(line, at, listing);
-    const std::size_t after = line.find_first_not_of(' ', at + match.length);
-    if (match.keyword != nullptr && !listing && match.keyword->code == kAtCode &&
-        after != std::string_view::npos && capital(line[after]) == 'O') {
-      match = {};  // A and then TO, as Applesoft reads it
+    if (!listing && match.keyword != nullptr &&
+        (match.keyword->code == kAtCode || match.keyword->code == kAtnCode)) {
+      match = at_or_atn(line, at);
     }
     const Keyword* keyword = match.keyword;
     if (keyword == nullptr) {

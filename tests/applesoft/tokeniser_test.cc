@@ -39,7 +39,16 @@ TEST(Tokenise, TypedLinesAreStoredAsApplesoftStoresThem) {
        "A\xC1"
        "5"},                              // AT before O is A and then TO
       {"10 X = ATN(1)", "X\xD0\xE1(1)"},  // AT before N is ATN
+      {"10 X = A TN(1)", "X\xD0\xE1(1)"},
       {"10 PRINT AT", "\xBA\xC5"},
+      // The byte right after AT decides, a blank too: then it stays AT.
+      {"10 PRINT AT N", "\xBA\xC5N"},
+      {"10 PRINT AT O", "\xBA\xC5O"},
+      {"10 FOR I = A TO 5",
+       "\x81I\xD0"
+       "A\xC1"
+       "5"},
+      {"10 FOR I = A T O 5", "\x81I\xD0\xC5O5"},
       {"10 DATA  1, 2 ,\"A B\":PRINT", "\x83  1, 2 ,\"A B\":\xBA"},  // DATA kept to the :
       {"10 REM  HI THERE: PRINT", "\xB2  HI THERE: PRINT"},          // REM to the end
       {"10 ONERR GOTO 100",
