@@ -20,7 +20,7 @@ class StandardStream final : public verdanix::StandardOutput {
   std::FILE* stream_;
 };
 
-// Standard input whole, or up to one byte past the limit, so that a longer one shows.
+// Standard input on to its end, or until past the limit, so that a longer one shows.
 bool read_standard_input(std::size_t limit, std::string& bytes) {
   bytes.clear();
   char buffer[65536];

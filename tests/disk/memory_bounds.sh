@@ -3,10 +3,10 @@
 # address-space limit of 16 MiB (which bounds the resident size too) and must give what it
 # gives with no limit, byte for byte: a 32 MB ProDOS volume deflated and stored in a zip,
 # in a NuFX record (where nulib2 is here) and gzipped; a WOZ file whose tracks all claim
-# the whole file, and its gzip; a folder of them all, translated in one run. Unpacked
-# bytes past what memory keeps go to scratch files that no name leads to: the scratch
-# folder stays empty, also after a run killed halfway; with no scratch folder at all, the
-# run still gives the same listings from memory.
+# the whole file, and its gzip; a folder of them all, translated in one run; the volume
+# on standard input. Unpacked bytes past what memory keeps go to scratch files that no
+# name leads to: the scratch folder stays empty, also after a run killed halfway; with no
+# scratch folder at all, the run still gives the same listings from memory.
 # Usage: memory_bounds.sh VERDANIX_DISK MAKE_TEST_IMAGES
 set -euo pipefail
 disk=$1 make_images=$2
@@ -63,6 +63,9 @@ for member in listings/deflated.zip/big.po listings/stored.zip/big.po listings/b
 done
 [[ ! -e MANY.PO ]] || diff -r alone listings/many.shk/MANY.PO >/dev/null ||
   fail "the NuFX record: other listings than the volume alone gives"
+prlimit --as=$limit "$disk" translate - -o from-input <big.po >/dev/null 2>err ||
+  fail "translate of standard input under the limit: $(head -c 300 err)"
+diff -r alone from-input >/dev/null || fail "standard input: other listings than the volume alone gives"
 [[ -z "$(ls -A scratch)" ]] || fail "scratch files left behind: $(ls -A scratch)"
 
 # Killed while a member is unpacked into its scratch file: nothing is left behind.

@@ -94,13 +94,12 @@ std::string folder_below(const std::string& folder, const std::string& name) {
 
 void CollectionWalk::walk(const std::string& image, bool collection, const std::string& folder) {
   if (image == "-") {
-    std::string bytes;
-    if (!services_.read_input || !services_.read_input(kLargestMember, bytes)) {
+    std::shared_ptr<ByteSource> input = standard_input();
+    if (!input) {
       services_.on_problem(image, "standard input could not be read");
       return;
     }
-    return walk_source(std::make_shared<OwnedByteSource>(std::move(bytes)), image, folder,
-                       collection, false, 0, !collection);
+    return walk_source(std::move(input), image, folder, collection, false, 0, !collection);
   }
   EntryInfo info;
   if (services_.file_system.inspect(image, info) == kFsOk && info.kind == EntryKind::directory) {
@@ -167,6 +166,24 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
   if (!done) {
     services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
   }
+}
+
+// Standard input read a piece at a time, as an unpacked member is kept: in memory up to
+// a point, past it in a scratch file. A piece past the largest disk is read, to show a
+// longer input for what it is.
+std::shared_ptr<ByteSource> CollectionWalk::standard_input() {
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
+  if (!services_.read_input) {
+    return nullptr;
+  }
+  UnpackedBytes bytes(UnpackRoom{kLargestMember + 2 * kPiece, &services_.file_system});
+  std::string piece;
+  do {
+    if (!services_.read_input(kPiece, piece) || !bytes.append(piece)) {
+      return nullptr;
+    }
+  } while (piece.size() > kPiece && bytes.size() <= kLargestMember);
+  return bytes.finish();
 }
 
 std::shared_ptr<ByteSource> CollectionWalk::gunzipped(ByteSource& source, std::string& why) {

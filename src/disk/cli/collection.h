@@ -44,7 +44,7 @@ class CollectionWalk {
     std::function<void(DiskInput)> on_disk;
     /// A place that could not be read, and why.
     std::function<void(const std::string& place, const std::string& why)> on_problem;
-    /// Standard input whole, as DiskProgramServices reads it; null when there is none.
+    /// Standard input a piece at a time, as DiskProgramServices reads it; null: none.
     std::function<bool(std::size_t limit, std::string& bytes)> read_input;
   };
 
@@ -84,6 +84,8 @@ class CollectionWalk {
   enum class MemberKind { archive, disk, file, other };
   /// What a member is; a type its name carries (NAME#fc0801) taken into it.
   MemberKind kind_of(Member& member);
+  /// Standard input, to be read; null when it cannot be.
+  std::shared_ptr<ByteSource> standard_input();
   /// The bytes a gzip file holds, to be read; null with the reason in `why`.
   std::shared_ptr<ByteSource> gunzipped(ByteSource& source, std::string& why);
   void take_member(Member member, const std::string& place, const std::string& folder,

@@ -24,7 +24,9 @@ struct DiskProgramServices {
   FileSystem& file_system;
   StandardOutput& out;  ///< results
   StandardOutput& err;  ///< messages
-  /// Reads standard input whole, or up to one byte past `limit`; false when it cannot.
+  /// Reads standard input on from where it stopped, to its end or until more than `limit`
+  /// bytes are read (a piece past it at most): `bytes` no longer than `limit` means the
+  /// end was reached. False when it cannot be read.
   std::function<bool(std::size_t limit, std::string& bytes)> read_input = nullptr;
   bool output_is_terminal = false;  ///< standard output is a terminal: no program image to it
   /// Where output files are made while the run goes on; null: each at once.
