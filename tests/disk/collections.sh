@@ -169,7 +169,25 @@ open("wrapped.bxy", "wb").write(binary_two([("LZW2.SHK", 0xE0, 0x8002, nufx, Fal
 PY
   "$disk" translate wrapped.bxy -o bxy >/dev/null 2>err || fail "wrapped.bxy: $(cat err)"
   cmp -s bxy/DEMO.axl bny-alone/DEMO.axl || fail "the .bxy program's listing"
-  echo "ok: NuFX archives (LZW/2, stored, deflate, a disk, inside Binary II) from nulib2 read right"
+  # Self-extracting (.sea, and .bse in Binary II): the archive after 12,005 bytes of
+  # program, made here as zeros with the archive's length where the program keeps it.
+  python3 - "$here" <<'PY'
+import struct, sys
+sys.path.insert(0, sys.argv[1])
+from binary_two import binary_two
+nufx = open("lzw2.shk", "rb").read()
+program = bytearray(12005)
+for at, length in ((0x2EA2, len(nufx) + 68), (0x2EAA, len(nufx)), (0x2EE1, len(nufx))):
+    struct.pack_into("<I", program, at, length)
+sea = bytes(program) + nufx + b"\0"
+open("self.sea", "wb").write(sea)
+open("self.bse", "wb").write(binary_two([("SELF.SEA", 0xB3, 0xDB07, sea, False)]))
+PY
+  for archive in self.sea self.bse; do
+    "$disk" translate "$archive" -o "sea-$archive" >/dev/null 2>err || fail "$archive: $(cat err)"
+    cmp -s "sea-$archive/DEMO.axl" bny-alone/DEMO.axl || fail "the $archive program's listing"
+  done
+  echo "ok: NuFX archives (LZW/2, stored, deflate, a disk, in Binary II, self-extracting) read right"
   # A record's path parted with GS/ShrinkIt's ':' reads as a ProDOS path; one archive of
   # programs alone, and one of one disk, has its outputs straight in the output folder.
   mkdir -p nufx/GAMES && cp alone/dos.dsk/DEMO 'nufx/GAMES/HELLO#fc0801'

@@ -60,6 +60,10 @@ bool is_nufx(std::string_view start) {
   return start.substr(0, kMasterId.size()) == kMasterId;
 }
 
+bool is_self_extracting(ByteSource& source) {
+  return is_nufx(source.read_up_to(kSelfExtractingArchiveAt, kMasterId.size()));
+}
+
 std::unique_ptr<NufxArchive> NufxArchive::open(std::shared_ptr<ByteSource> source, UnpackRoom room,
                                                std::string& why) {
   const std::string master = source->read_up_to(0, kMasterHeader);

@@ -13,6 +13,13 @@ namespace verdanix::disk {
 /// bit set on every other letter.
 bool is_nufx(std::string_view start);
 
+/// Where a GS/ShrinkIt self-extracting file (.sea; the file inside a .bse) keeps its
+/// archive: after the program that unpacks it.
+inline constexpr std::uint64_t kSelfExtractingArchiveAt = 12005;
+
+/// True when a NuFX archive begins where a self-extracting file keeps it.
+bool is_self_extracting(ByteSource& source);
+
 /// A NuFX archive: its records, each a file's data fork or a disk image, stored,
 /// compressed with ShrinkIt's LZW/1 or LZW/2 (run-length coding under LZW, 4 KB at a time)
 /// or with deflate. Each record header's CRC is checked, and each thread's CRC where the

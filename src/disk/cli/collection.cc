@@ -34,6 +34,11 @@ bool is_archive(std::string_view start) {
   return is_zip(start) || is_binary_two(start) || is_nufx(start);
 }
 
+// An archive, or a self-extracting one, beginning with `start`.
+bool holds_archive(ByteSource& source, std::string_view start) {
+  return is_archive(start) || is_self_extracting(source);
+}
+
 int hex_digit(char digit) {
   if (digit >= '0' && digit <= '9') {
     return digit - '0';
@@ -153,7 +158,7 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
   // An archive's members go under a folder named for it.
   const std::string members_folder = folder.empty() ? folder_below("", last_part(path)) : folder;
   bool done = false;
-  if (is_archive(start)) {
+  if (holds_archive(*source, start)) {
     done = walk_archive(source, place, members_folder, depth, folder.empty());
   } else if (is_gzip(start) && size <= kLargestMember &&
              is_archive(gzip_start(*source, kSignatureBytes))) {
@@ -198,7 +203,7 @@ void CollectionWalk::walk_source(std::shared_ptr<ByteSource> source, const std::
                                  const std::string& folder, bool collection, bool quiet, int depth,
                                  bool alone) {
   const std::string start = source->read_up_to(0, kSignatureBytes);
-  if (is_archive(start)) {
+  if (holds_archive(*source, start)) {
     if (walk_archive(source, place, folder, depth, alone)) {
       return;
     }
@@ -297,6 +302,12 @@ std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSo
   if (is_nufx(start)) {
     archive = NufxArchive::open(source, room, why);
     named = kNufxKind;
+  } else if (is_self_extracting(*source)) {
+    archive = NufxArchive::open(
+        std::make_shared<WindowByteSource>(source, kSelfExtractingArchiveAt,
+                                           source->size() - kSelfExtractingArchiveAt),
+        room, why);
+    named = kNufxKind;
   } else if (is_binary_two(start)) {
     archive = BinaryTwoArchive::open(source, room, why);
     named = kBinaryTwoKind;
@@ -312,7 +323,7 @@ std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSo
 
 CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
   const std::string start = member.bytes->read_up_to(0, kSignatureBytes);
-  if (is_archive(start) ||
+  if (holds_archive(*member.bytes, start) ||
       (is_gzip(start) && is_archive(gzip_start(*member.bytes, kSignatureBytes)))) {
     return MemberKind::archive;
   }
