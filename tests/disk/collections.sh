@@ -195,28 +195,40 @@ PY
   nulib2 -v games.shk | grep -q ' GAMES:HELLO ' || fail "nulib2 no longer parts names with ':'"
   "$disk" list games.shk GAMES/HELLO >games.listing 2>err || fail "list games.shk: $(cat err)"
   cmp -s games.listing bny-alone/DEMO.axl || fail "games.shk: GAMES/HELLO is listed otherwise"
-  # Early ShrinkIt: a disk record's thread length 133 blocks, its block size a storage type.
+  # Disk records as early ShrinkIt wrote them: a thread length of 133 blocks and a storage
+  # type for the block size; a block size of 256 (an early GS/ShrinkIt). And one with no
+  # block count, whose thread length then tells.
   python3 - "$here" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
 from lzw1_archive import crc16
-data = bytearray(open("disk.sdk", "rb").read())
-record = 48
-attributes = int.from_bytes(data[record + 6:record + 8], "little")
-threads = int.from_bytes(data[record + 10:record + 14], "little")
-name_length = int.from_bytes(data[record + attributes - 2:record + attributes], "little")
-first_thread = record + attributes + name_length
-data[record + 30:record + 32] = (2).to_bytes(2, "little")
-for at in range(first_thread, first_thread + 16 * threads, 16):
-    if data[at:at + 2] == b"\x02\x00" and data[at + 4:at + 6] == b"\x01\x00":
-        data[at + 8:at + 12] = (133 * 512).to_bytes(4, "little")
-end = first_thread + 16 * threads
-data[record + 4:record + 6] = crc16(data[record + 6:end]).to_bytes(2, "little")
-open("early.sdk", "wb").write(bytes(data))
+def rewritten(name, blocks, block_size, thread_length):
+    data = bytearray(open("disk.sdk", "rb").read())
+    record = 48
+    attributes = int.from_bytes(data[record + 6:record + 8], "little")
+    threads = int.from_bytes(data[record + 10:record + 14], "little")
+    name_length = int.from_bytes(data[record + attributes - 2:record + attributes], "little")
+    first_thread = record + attributes + name_length
+    if blocks is not None:
+        data[record + 26:record + 30] = blocks.to_bytes(4, "little")
+    data[record + 30:record + 32] = block_size.to_bytes(2, "little")
+    for at in range(first_thread, first_thread + 16 * threads, 16):
+        if data[at:at + 2] == b"\x02\x00" and data[at + 4:at + 6] == b"\x01\x00":
+            data[at + 8:at + 12] = thread_length.to_bytes(4, "little")
+    end = first_thread + 16 * threads
+    data[record + 4:record + 6] = crc16(data[record + 6:end]).to_bytes(2, "little")
+    open(name, "wb").write(bytes(data))
+rewritten("early.sdk", None, 2, 133 * 512)
+rewritten("early-gs.sdk", None, 256, 143360)
+rewritten("no-count.sdk", 0, 512, 143360)
 PY
-  "$disk" extract early.sdk -o early >/dev/null 2>err || fail "early.sdk: $(cat err)"
-  same_as_alone early dos.dsk
-  echo "ok: ':' paths, and a disk record as early ShrinkIt sized it, read right"
+  for archive in early.sdk early-gs.sdk no-count.sdk; do
+    "$disk" extract "$archive" -o "x-$archive" >/dev/null 2>err || fail "$archive: $(cat err)"
+    same_as_alone "x-$archive" dos.dsk
+  done
+  "$disk" extract - -o from-input <disk.sdk >/dev/null 2>err || fail "disk.sdk on standard input: $(cat err)"
+  same_as_alone from-input dos.dsk
+  echo "ok: ':' paths, and disk records as early ShrinkIt sized them, read right"
   # LZW/1, which nulib2 no longer writes but reads: made here, checked by nulib2 itself.
   (cd nufx && nulib2 -ae0 ../stored2.shk 'DEMO#fc0801' 'BLOB#060000' >/dev/null)
   python3 "$here/lzw1_archive.py" stored2.shk lzw1.shk

@@ -38,18 +38,21 @@ bool crc16_of(ByteSource& source, std::uint16_t initial, std::uint16_t& crc) {
 
 // A disk image's length is its block count times its block size, whatever its thread
 // says: early ShrinkIt wrote odd thread lengths (68,096 for a 140 KB disk) and left a
-// storage type (2) where the block size belongs, which is then 512.
+// storage type (2) where the block size belongs, and an early GS/ShrinkIt wrote 256 for
+// its 512-byte blocks; either is then 512.
 std::uint64_t disk_image_length(std::string_view fixed) {
   constexpr std::uint32_t kLargestStorageType = 15;
+  constexpr std::uint32_t kBlock = 512;
   const std::uint32_t blocks = little_endian(fixed, 26, 4);
   const std::uint32_t block_size = little_endian(fixed, 30, 2);
-  return std::uint64_t{blocks} * (block_size <= kLargestStorageType ? 512 : block_size);
+  const bool no_size = block_size <= kLargestStorageType || block_size == kBlock / 2;
+  return std::uint64_t{blocks} * (no_size ? kBlock : block_size);
 }
 
 // A record's name is a path whose parts its own separator parts (GS/ShrinkIt: ':'); here
 // paths are parted with '/', as a ProDOS disk's are.
 void with_slashes(std::string& name, char separator) {
-  if (separator != '/' && separator > ' ' && separator < 0x7F) {
+  if (separator > ' ' && separator < 0x7F) {
     std::replace(name.begin(), name.end(), separator, '/');
   }
 }
