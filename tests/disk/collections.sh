@@ -61,6 +61,16 @@ import json
 places = [disk["image"] for disk in json.load(open("catalog.json"))["disks"]]
 assert places == ["bundle.zip/disks/a.dsk", "bundle.zip/inner.zip/c.d13"], places
 PY
+# One zip of a gzipped zip of one disk is that disk: its outputs straight in the folder;
+# one of a disk and an archive that cannot be read keeps a folder for the disk.
+gzip -c bundle/inner.zip >inner.zip.gz
+zip -q only-inner.zip inner.zip.gz
+"$disk" extract only-inner.zip -o only-inner >/dev/null 2>err || fail "only-inner.zip: $(cat err)"
+same_as_alone only-inner old.d13
+cp images/dos.dsk a.dsk && head -c 100 bundle.zip >broken.zip
+zip -q -0 with-broken.zip broken.zip a.dsk
+"$disk" extract with-broken.zip -o with-broken >/dev/null 2>&1 || true
+same_as_alone with-broken/with-broken.zip/a.dsk dos.dsk
 echo "ok: zips (stored, deflated, nested, gzipped) give what their disks give alone"
 
 # list by place, as the catalog names a disk among many, from any part of it on; bare for
@@ -101,6 +111,7 @@ fi
 "$disk" translate images/dos.dsk -o bny-alone -n DEMO >/dev/null 2>&1
 cmp -s bny/files.bny/DEMO.axl bny-alone/DEMO.axl || fail "the Binary II program's listing"
 [[ -f bny/files.bny/DISK.DSK/DEMO.axl ]] || fail "the disk inside Binary II was not read"
+"$disk" catalog files.bny 2>&1 | grep -q '^Binary II archive volume files' || fail "the catalog of files.bny"
 cp alone/dos.dsk/DEMO 'DEMO#fc0801'
 zip -q programs.zip 'DEMO#fc0801'
 "$disk" translate programs.zip -o progs >/dev/null 2>err || fail "translate of a zip of programs: $(cat err)"
@@ -193,6 +204,8 @@ PY
   mkdir -p nufx/GAMES && cp alone/dos.dsk/DEMO 'nufx/GAMES/HELLO#fc0801'
   (cd nufx && nulib2 -ae ../games.shk 'GAMES/HELLO#fc0801' >/dev/null)
   nulib2 -v games.shk | grep -q ' GAMES:HELLO ' || fail "nulib2 no longer parts names with ':'"
+  "$disk" catalog games.shk | grep -qx 'NuFX archive volume files (the archive.s own files)' ||
+    fail "the catalog of games.shk: $("$disk" catalog games.shk 2>&1 | head -n 2)"
   "$disk" list games.shk GAMES/HELLO >games.listing 2>err || fail "list games.shk: $(cat err)"
   cmp -s games.listing bny-alone/DEMO.axl || fail "games.shk: GAMES/HELLO is listed otherwise"
   # Disk records as early ShrinkIt wrote them: a thread length of 133 blocks and a storage

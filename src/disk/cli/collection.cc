@@ -159,12 +159,14 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
   const std::string members_folder = folder.empty() ? folder_below("", last_part(path)) : folder;
   bool done = false;
   if (holds_archive(*source, start)) {
-    done = walk_archive(source, place, members_folder, depth, folder.empty());
+    walk_archive(source, place, members_folder, depth, folder.empty());
+    done = true;
   } else if (is_gzip(start) && size <= kLargestMember &&
              is_archive(gzip_start(*source, kSignatureBytes))) {
     std::string why;
     if (const std::shared_ptr<ByteSource> inner = gunzipped(*source, why)) {
-      done = walk_archive(inner, place, members_folder, depth, folder.empty());
+      walk_archive(inner, place, members_folder, depth, folder.empty());
+      done = true;
     }
   }
   source.reset();
@@ -204,10 +206,9 @@ void CollectionWalk::walk_source(std::shared_ptr<ByteSource> source, const std::
                                  bool alone) {
   const std::string start = source->read_up_to(0, kSignatureBytes);
   if (holds_archive(*source, start)) {
-    if (walk_archive(source, place, folder, depth, alone)) {
-      return;
-    }
-  } else if (is_gzip(start) && is_archive(gzip_start(*source, kSignatureBytes))) {
+    return walk_archive(source, place, folder, depth, alone);
+  }
+  if (is_gzip(start) && is_archive(gzip_start(*source, kSignatureBytes))) {
     std::string why;
     if (std::shared_ptr<ByteSource> inner = gunzipped(*source, why)) {
       return walk_source(std::move(inner), place, folder, collection, quiet, depth, alone);
@@ -216,29 +217,25 @@ void CollectionWalk::walk_source(std::shared_ptr<ByteSource> source, const std::
   services_.on_disk(DiskInput{place, {}, std::move(source), collection ? folder : "", quiet, {}});
 }
 
-bool CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
+void CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
                                   const std::string& place, const std::string& folder, int depth,
                                   bool alone) {
   if (depth >= kDeepestNesting) {
     services_.on_problem(
         place, "archives nest deeper than " + std::to_string(kDeepestNesting) + "; not opened");
-    return true;
+    return;
   }
   std::string why;
   std::string kind;
   const std::shared_ptr<FileArchive> archive = open_archive(source, why, &kind);
   if (!archive) {
-    if (kind == kBinaryTwoKind) {
-      return false;  // a file that only begins as Binary II does: read as a disk
-    }
     services_.on_problem(place, why);
-    return true;
+    return;
   }
   // The one IMAGE named, holding one disk or only program files, is read as that disk
   // would be: its outputs straight in the output folder.
   const bool straight = alone && holds_one_volume(*archive, depth);
   walk_members(archive, kind, place, straight ? "" : folder, straight, depth);
-  return true;
 }
 
 // Whether the archive's members make at most one volume: one disk and nothing else, or
@@ -262,8 +259,11 @@ bool CollectionWalk::count_volumes(FileArchive& archive, int depth, int& volumes
     }
     switch (kind_of(member)) {
       case MemberKind::archive: {
-        const std::shared_ptr<FileArchive> inner = open_archive(member.bytes, why);
-        if (depth + 1 >= kDeepestNesting || !inner || !count_volumes(*inner, depth + 1, volumes)) {
+        const std::shared_ptr<FileArchive> inner =
+            depth + 1 < kDeepestNesting ? open_archive(member.bytes, why) : nullptr;
+        if (!inner) {
+          ++volumes;  // the walk tells of it, or reads it as a disk
+        } else if (!count_volumes(*inner, depth + 1, volumes)) {
           return false;
         }
         break;

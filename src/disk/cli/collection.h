@@ -70,8 +70,7 @@ class CollectionWalk {
   /// `alone`: the source is the one IMAGE of the command line.
   void walk_source(std::shared_ptr<ByteSource> source, const std::string& place,
                    const std::string& folder, bool collection, bool quiet, int depth, bool alone);
-  /// False when the source holds no archive this program reads.
-  bool walk_archive(const std::shared_ptr<ByteSource>& source, const std::string& place,
+  void walk_archive(const std::shared_ptr<ByteSource>& source, const std::string& place,
                     const std::string& folder, int depth, bool alone);
   /// `straight`: the disk or files the archive holds have `folder` for their outputs.
   void walk_members(const std::shared_ptr<FileArchive>& archive, const std::string& kind,
