@@ -44,6 +44,10 @@ TEST(Tokenise, TypedLinesAreStoredAsApplesoftStoresThem) {
       // The byte right after AT decides, a blank too: then it stays AT.
       {"10 PRINT AT N", "\xBA\xC5N"},
       {"10 PRINT AT O", "\xBA\xC5O"},
+      {"10 DRAW 1 AT5,5",
+       "\x94"
+       "1\xC5"
+       "5,5"},
       {"10 FOR I = A TO 5",
        "\x81I\xD0"
        "A\xC1"
