@@ -214,22 +214,18 @@ PY
   python3 - "$here" <<'PY'
 import sys
 sys.path.insert(0, sys.argv[1])
-from lzw1_archive import crc16
+from lzw1_archive import seal_record, thread_records
 def rewritten(name, blocks, block_size, thread_length):
     data = bytearray(open("disk.sdk", "rb").read())
     record = 48
-    attributes = int.from_bytes(data[record + 6:record + 8], "little")
-    threads = int.from_bytes(data[record + 10:record + 14], "little")
-    name_length = int.from_bytes(data[record + attributes - 2:record + attributes], "little")
-    first_thread = record + attributes + name_length
+    first_thread, threads = thread_records(data, record)
     if blocks is not None:
         data[record + 26:record + 30] = blocks.to_bytes(4, "little")
     data[record + 30:record + 32] = block_size.to_bytes(2, "little")
     for at in range(first_thread, first_thread + 16 * threads, 16):
         if data[at:at + 2] == b"\x02\x00" and data[at + 4:at + 6] == b"\x01\x00":
             data[at + 8:at + 12] = thread_length.to_bytes(4, "little")
-    end = first_thread + 16 * threads
-    data[record + 4:record + 6] = crc16(data[record + 6:end]).to_bytes(2, "little")
+    seal_record(data, record)
     open(name, "wb").write(bytes(data))
 rewritten("early.sdk", None, 2, 133 * 512)
 rewritten("early-gs.sdk", None, 256, 143360)

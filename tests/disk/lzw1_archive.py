@@ -97,12 +97,23 @@ def lzw1(data, wrong_crc=False):
     return bytes(out)
 
 
-def rewrite_record(archive, at, wrong_crc):
-    """Rewrites the record at `at` in place; gives where the next one starts."""
+def thread_records(archive, at):
+    """Where the record at `at` keeps its thread records, and how many it has."""
     attributes = struct.unpack_from("<H", archive, at + 6)[0]
     threads = struct.unpack_from("<I", archive, at + 10)[0]
     name_length = struct.unpack_from("<H", archive, at + attributes - 2)[0]
-    threads_at = at + attributes + name_length
+    return at + attributes + name_length, threads
+
+
+def seal_record(archive, at):
+    """The record header's CRC made to fit what its header and thread records hold."""
+    threads_at, threads = thread_records(archive, at)
+    struct.pack_into("<H", archive, at + 4, crc16(archive[at + 6:threads_at + 16 * threads]))
+
+
+def rewrite_record(archive, at, wrong_crc):
+    """Rewrites the record at `at` in place; gives where the next one starts."""
+    threads_at, threads = thread_records(archive, at)
     data_at = threads_at + 16 * threads
     for thread in range(threads):
         record = threads_at + 16 * thread
@@ -116,7 +127,7 @@ def rewrite_record(archive, at, wrong_crc):
             archive[data_at:data_at + compressed] = packed
             compressed = len(packed)
         data_at += compressed
-    struct.pack_into("<H", archive, at + 4, crc16(archive[at + 6:threads_at + 16 * threads]))
+    seal_record(archive, at)
     return data_at
 
 

@@ -34,9 +34,10 @@ bool is_archive(std::string_view start) {
   return is_zip(start) || is_binary_two(start) || is_nufx(start);
 }
 
-// An archive, or a self-extracting one, beginning with `start`.
+// An archive, a self-extracting one or a gzip file of an archive, beginning with `start`.
 bool holds_archive(ByteSource& source, std::string_view start) {
-  return is_archive(start) || is_self_extracting(source);
+  return is_archive(start) || is_self_extracting(source) ||
+         (is_gzip(start) && is_archive(gzip_start(source, kSignatureBytes)));
 }
 
 int hex_digit(char digit) {
@@ -157,22 +158,11 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
   const std::string start = source->read_up_to(0, kSignatureBytes);
   // An archive's members go under a folder named for it.
   const std::string members_folder = folder.empty() ? folder_below("", last_part(path)) : folder;
-  bool done = false;
   if (holds_archive(*source, start)) {
-    walk_archive(source, place, members_folder, depth, folder.empty());
-    done = true;
-  } else if (is_gzip(start) && size <= kLargestMember &&
-             is_archive(gzip_start(*source, kSignatureBytes))) {
-    std::string why;
-    if (const std::shared_ptr<ByteSource> inner = gunzipped(*source, why)) {
-      walk_archive(inner, place, members_folder, depth, folder.empty());
-      done = true;
-    }
+    return walk_archive(source, place, members_folder, depth, folder.empty());
   }
   source.reset();
-  if (!done) {
-    services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
-  }
+  services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
 }
 
 // Standard input read a piece at a time, as an unpacked member is kept: in memory up to
@@ -207,12 +197,6 @@ void CollectionWalk::walk_source(std::shared_ptr<ByteSource> source, const std::
   const std::string start = source->read_up_to(0, kSignatureBytes);
   if (holds_archive(*source, start)) {
     return walk_archive(source, place, folder, depth, alone);
-  }
-  if (is_gzip(start) && is_archive(gzip_start(*source, kSignatureBytes))) {
-    std::string why;
-    if (std::shared_ptr<ByteSource> inner = gunzipped(*source, why)) {
-      return walk_source(std::move(inner), place, folder, collection, quiet, depth, alone);
-    }
   }
   services_.on_disk(DiskInput{place, {}, std::move(source), collection ? folder : "", quiet, {}});
 }
@@ -323,8 +307,7 @@ std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSo
 
 CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
   const std::string start = member.bytes->read_up_to(0, kSignatureBytes);
-  if (holds_archive(*member.bytes, start) ||
-      (is_gzip(start) && is_archive(gzip_start(*member.bytes, kSignatureBytes)))) {
+  if (holds_archive(*member.bytes, start)) {
     return MemberKind::archive;
   }
   if (is_gzip(start)) {
