@@ -47,4 +47,14 @@ KeywordTable::KeywordTable() {
   }
 }
 
+std::string typed_name(std::string_view text) {
+  std::string name;
+  for (char byte : text) {
+    if (byte != ' ') {
+      name.push_back(byte);
+    }
+  }
+  return name;
+}
+
 }  // namespace verdanix

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace verdanix {
@@ -22,5 +23,8 @@ class KeywordTable {
  private:
   std::array<std::string_view, kCodeCount> texts_;
 };
+
+/// A keyword's name as it is typed: its listing text without the blanks.
+std::string typed_name(std::string_view text);
 
 }  // namespace verdanix

@@ -1,8 +1,10 @@
 #include "applesoft/tokeniser.h"
 
 #include <map>
+#include <utility>
 
 #include "applesoft/listing.h"
+#include "applesoft/program_text.h"
 
 namespace verdanix {
 namespace {
@@ -18,6 +20,7 @@ constexpr unsigned char kDataCode = 0x83;
 constexpr unsigned char kPrintCode = 0xBA;
 constexpr unsigned char kAtCode = 0xC5;
 constexpr unsigned char kAtnCode = 0xE1;
+constexpr unsigned char kFirstUnusedCode = 0xEB;  // 235 to 255 name no keyword
 
 struct Keyword {
   std::string text;  ///< as the listing shows it, blanks and all
@@ -30,13 +33,7 @@ const std::vector<Keyword>& keywords() {
     std::vector<Keyword> list;
     for (int code = kFirstCode; code < kFirstCode + kCodes; ++code) {
       const std::string text(keyword_table().text(static_cast<std::uint8_t>(code)));
-      std::string name;
-      for (char byte : text) {
-        if (byte != ' ') {
-          name.push_back(byte);
-        }
-      }
-      list.push_back({text, name, static_cast<unsigned char>(code)});
+      list.push_back({text, typed_name(text), static_cast<unsigned char>(code)});
     }
     return list;
   }();
@@ -135,23 +132,53 @@ Match at_or_atn(std::string_view line, std::size_t at) {
   return {&keyword, length + (next == 'N' ? 1 : 0)};
 }
 
-// The statement bytes of one line, after its number.
-std::string crunch(std::string_view line, bool listing) {
+// A statement read: its bytes, and whether code holds what only typed text holds.
+struct Crunched {
   std::string stored;
-  bool in_string = false;
-  bool in_data = false;
+  bool typed_only = false;  ///< listing: a keyword, blank, lower case or ? stored as letters
+};
+
+// Whether literal characters in code hold what no listing keeps there: a listing shows
+// every keyword with its spacing and stores no blank, lower-case letter or ? in code, where
+// the machine would have made them tokens or dropped them.
+bool only_typed_text_holds(std::string_view run) {
+  if (run.find_first_of(" ?abcdefghijklmnopqrstuvwxyz") != std::string_view::npos) {
+    return true;
+  }
+  for (const Keyword& keyword : keywords()) {
+    if (keyword.code < kFirstUnusedCode && run.find(keyword.name) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The statement bytes of one line, after its number. A lossless escape stands for its
+// byte anywhere; a character outside 0-127 that is none was refused before.
+Crunched crunch(std::string_view line, bool listing) {
+  Crunched result;
+  StatementState state;
+  std::string run;  // literal characters in code since the last token, escape or quote
+  const auto push = [&](unsigned char byte) {
+    result.stored.push_back(static_cast<char>(byte));
+    state.after(byte);
+  };
+  const auto end_run = [&] {
+    result.typed_only = result.typed_only || (listing && only_typed_text_holds(run));
+    run.clear();
+  };
   for (std::size_t at = 0; at < line.size();) {
     const char byte = line[at];
-    if (in_string || (in_data && byte != ':')) {
-      in_string = in_string ? byte != '"' : byte == '"';
-      stored.push_back(byte);
-      ++at;
+    if (beyond_ascii(byte)) {
+      const TextCharacter character = read_text_character(line, at);
+      end_run();
+      push(character.byte);
+      at += character.length;
       continue;
     }
-    in_data = false;
-    if (byte == '"') {
-      in_string = true;
-      stored.push_back(byte);
+    if (!state.in_code() || byte == '"') {
+      end_run();
+      push(static_cast<unsigned char>(byte));
       ++at;
       continue;
     }
@@ -160,7 +187,7 @@ std::string crunch(std::string_view line, bool listing) {
       continue;
     }
     if (!listing && byte == '?') {
-      stored.push_back(static_cast<char>(kPrintCode));
+      push(kPrintCode);
       ++at;
       continue;
     }
@@ -169,25 +196,22 @@ std::string crunch(std::string_view line, bool listing) {
         (match.keyword->code == kAtCode || match.keyword->code == kAtnCode)) {
       match = at_or_atn(line, at);
     }
-    const Keyword* keyword = match.keyword;
-    if (keyword == nullptr) {
-      stored.push_back(listing ? byte : capital(byte));
+    if (match.keyword == nullptr) {
+      run.push_back(byte);
+      push(static_cast<unsigned char>(listing ? byte : capital(byte)));
       ++at;
       continue;
     }
-    stored.push_back(static_cast<char>(keyword->code));
+    end_run();
+    push(match.keyword->code);
     at += match.length;
-    if (keyword->code == kRemCode) {
-      stored.append(line.substr(at));  // the rest as written
-      break;
-    }
-    in_data = keyword->code == kDataCode;
   }
-  return stored;
+  end_run();
+  return result;
 }
 
-// The image of the lines, linked for where the machine keeps a program.
-std::string image_of(const std::map<std::uint32_t, std::string>& lines) {
+// The image of the lines, in the order given, linked for where the machine keeps a program.
+std::string image_of(const std::vector<std::pair<std::uint32_t, std::string>>& lines) {
   std::string image;
   for (const auto& [number, statement] : lines) {
     const std::size_t next = image.size() + 4 + statement.size() + 1;
@@ -200,33 +224,118 @@ std::string image_of(const std::map<std::uint32_t, std::string>& lines) {
   return image + std::string(2, '\0');
 }
 
+// Why the row holds no text a program is made of: a NUL byte, or a character outside 0-127
+// that is no lossless escape; "" when it holds none.
+std::string row_problem(std::string_view row) {
+  for (std::size_t at = 0; at < row.size();) {
+    if (row[at] == '\0') {
+      return "a NUL byte";
+    }
+    if (!beyond_ascii(row[at])) {
+      ++at;
+      continue;
+    }
+    const TextCharacter character = read_text_character(row, at);
+    if (!character.escape) {
+      return character.problem;
+    }
+    at += character.length;
+  }
+  return "";
+}
+
+// Where a listing row's statement starts: after the blank, the number and one blank.
+std::string_view listed_statement(std::string_view row) {
+  std::size_t at = 1;
+  while (at < row.size() && digit(row[at])) {
+    ++at;
+  }
+  return row.substr(at + 1);
+}
+
+// A listing: every row that is not empty starts as a listing row does, and none holds in
+// code what only typed text holds there (a keyword without its spacing, a blank, lower
+// case): ` 10 PRINT "HI"` is typed, ` 10  PRINT "HI"` listed.
+bool reads_as_listing(const std::vector<std::string_view>& rows) {
+  bool any = false;
+  for (std::string_view row : rows) {
+    if (blank_row(row)) {
+      continue;
+    }
+    if (!listing_row(row) || crunch(listed_statement(row), true).typed_only) {
+      return false;
+    }
+    any = true;
+  }
+  return any;
+}
+
+// The lines as read: a listing keeps its lines as listed, a number again included (its
+// exact inverse, with a note); typed lines keep the last of a number, as Applesoft does.
+class ReadLines {
+ public:
+  explicit ReadLines(bool listing) : listing_(listing) {}
+  void add(std::uint32_t number, std::string statement, std::size_t row,
+           std::vector<std::string>& warnings) {
+    const auto [seen, first] = rows_.try_emplace(number, row);
+    if (listing_) {
+      if (!first) {
+        warnings.push_back("line " + std::to_string(row) + ": line number " +
+                           std::to_string(number) +
+                           " again, as the listing has it: both kept, in the order listed");
+      }
+      lines_.emplace_back(number, std::move(statement));
+      return;
+    }
+    if (!first) {
+      warnings.push_back("line " + std::to_string(row) + ": replaces line " +
+                         std::to_string(number) + " of line " + std::to_string(seen->second) +
+                         ", as Applesoft does");
+      seen->second = row;
+    }
+    typed_[number] = std::move(statement);
+  }
+  std::vector<std::pair<std::uint32_t, std::string>> lines() const {
+    return listing_
+               ? lines_
+               : std::vector<std::pair<std::uint32_t, std::string>>(typed_.begin(), typed_.end());
+  }
+
+ private:
+  bool listing_;
+  std::map<std::uint32_t, std::size_t> rows_;  ///< the row each number was last read on
+  std::vector<std::pair<std::uint32_t, std::string>> lines_;
+  std::map<std::uint32_t, std::string> typed_;
+};
+
 }  // namespace
+
+ListedKeyword listed_keyword_at(std::string_view text, std::size_t at) {
+  const Match match = keyword_at(text, at, true);
+  return match.keyword == nullptr ? ListedKeyword{}
+                                  : ListedKeyword{match.keyword->code, match.length};
+}
 
 TokenisedProgram tokenise(std::string_view text) {
   TokenisedProgram program;
   const std::vector<std::string_view> rows = rows_of(text);
-  program.was_listing = true;
-  bool any = false;
-  for (std::string_view row : rows) {
-    if (!blank_row(row)) {
-      any = true;
-      program.was_listing = program.was_listing && listing_row(row);
-    }
-  }
-  program.was_listing = program.was_listing && any;
-  std::map<std::uint32_t, std::string> lines;
   auto fail = [&](std::size_t row, std::string why) {
     program.error = std::move(why);
     program.error_row = row;
     program.image.clear();
+    program.warnings.clear();
     return program;
   };
   for (std::size_t index = 0; index < rows.size(); ++index) {
+    if (std::string problem = row_problem(rows[index]); !problem.empty()) {
+      return fail(index + 1, std::move(problem));
+    }
+  }
+  program.was_listing = reads_as_listing(rows);
+  ReadLines lines(program.was_listing);
+  for (std::size_t index = 0; index < rows.size(); ++index) {
     std::string_view row = rows[index];
     const std::size_t number_row = index + 1;
-    if (row.find('\0') != std::string_view::npos) {
-      return fail(number_row, "a NUL byte");
-    }
     if (blank_row(row)) {
       continue;
     }
@@ -256,9 +365,10 @@ TokenisedProgram tokenise(std::string_view text) {
       program.warnings.push_back("line " + std::to_string(number_row) +
                                  ": longer than the 239 characters Applesoft takes typed");
     }
-    lines[static_cast<std::uint32_t>(number)] = crunch(statement, program.was_listing);
+    lines.add(static_cast<std::uint32_t>(number), crunch(statement, program.was_listing).stored,
+              number_row, program.warnings);
   }
-  program.image = image_of(lines);
+  program.image = image_of(lines.lines());
   if (program.image.size() > kReadLimit) {
     return fail(rows.size(), "the program would be " + std::to_string(program.image.size()) +
                                  " bytes, more than the 32750 verdanix reads");

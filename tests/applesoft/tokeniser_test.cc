@@ -115,6 +115,82 @@ TEST(Tokenise, BadTextIsRefusedWithItsRow) {
   EXPECT_EQ(warned.warnings[1].rfind("line 2: longer than the 239", 0), 0u);
 }
 
+// What a text is read as: a listing, typed lines or no program at all.
+struct Read {
+  std::string text;
+  const char* outcome;  ///< "listing", "typed", or the error after "line N: "
+  std::size_t row;      ///< the error's row, or the row a warning names
+  std::string stored;   ///< the first line's statement, or a warning's words after "line N: "
+};
+
+TEST(Tokenise, EachTextIsReadAsWhatItIs) {
+  const Read cases[] = {
+      {" 10  PRINT \"HI\"", "listing", 0, "\xBA\"HI\""},
+      {" 10 PRINT \"HI\"", "typed", 0, "\xBA\"HI\""},  // one blank is no listing's spacing
+      {" 10 X=1", "typed", 0,
+       "X\xD0"
+       "1"},
+      {" 10 x = 1", "typed", 0,
+       "X\xD0"
+       "1"},  // lower case in code: typed
+      {" 10 A B = 1", "typed", 0,
+       "AB\xD0"
+       "1"},  // a blank in code: typed
+      {" 10 A = 1", "listing", 0,
+       "A\xD0"
+       "1"},  // read either way alike
+      {" 10  PRINT \"HI\"\n 20 GOTO 10", "typed", 0, "\xBA\"HI\""},
+      {"10 PRINT \"␄BLOAD X\"", "typed", 0,
+       "\xBA\"\x04"
+       "BLOAD X\""},  // escapes typed too
+      {"10 PRINT \"⟦BA⟧\"", "typed", 0, "\xBA\"\xBA\""},
+      {"10 PRINT \xE2\x80\x9CSMART\xE2\x80\x9D",
+       "the character U+201C, which no Applesoft program holds", 1, ""},
+      {"10 REM\n20 PRINT \"caf\xC3\xA9\"", "the character U+00E9, which no Applesoft program holds",
+       2, ""},
+      {"10 PRINT \"caf\xE9\"", "the byte $E9, which is no UTF-8 text", 1, ""},
+      {std::string("\xFF\xFE"
+                   "1\0"
+                   "0\0 \0E\0N\0D\0",
+                   14),
+       "the byte $FF, which is no UTF-8 text", 1, ""},  // UTF-16
+      {"10 PRINT \"\xF0\x9F\x98\x80\"", "the character U+1F600, which no Applesoft program holds",
+       1, ""},
+      {"10 PRINT ⟦00⟧", "the escape of a 0 byte, which ends a line and is never in one", 1, ""},
+      {"10 PRINT ⟦4G⟧", "U+27E6 without two hex digits (0-9, A-F) and U+27E7 after it", 1, ""},
+      {"10 PRINT \xE2\x90\x80", "the character U+2400, which no Applesoft program holds", 1, ""},
+      // A listing keeps a repeated number where it stands; typed lines keep the last.
+      {" 20  END \r\n 10  PRINT \r\n 20  STOP \r\n", "listing", 3,
+       "line number 20 again, as the listing has it: both kept, in the order listed"},
+      {"20 END\n10 PRINT\n20 STOP\n", "typed", 3, "replaces line 20 of line 1, as Applesoft does"},
+  };
+  for (const Read& read : cases) {
+    SCOPED_TRACE(read.text);
+    const TokenisedProgram program = tokenise(read.text);
+    const std::string outcome = read.outcome;
+    if (outcome != "listing" && outcome != "typed") {
+      EXPECT_EQ(program.error, outcome);
+      EXPECT_EQ(program.error_row, read.row);
+      EXPECT_EQ(program.image, "");
+      continue;
+    }
+    ASSERT_EQ(program.error, "");
+    EXPECT_EQ(program.was_listing, outcome == "listing");
+    if (read.row == 0) {
+      EXPECT_EQ(first_statement(program.image), read.stored);
+      EXPECT_TRUE(program.warnings.empty());
+    } else {
+      ASSERT_EQ(program.warnings.size(), 1u);
+      EXPECT_EQ(program.warnings[0], "line " + std::to_string(read.row) + ": " + read.stored);
+    }
+  }
+  // The listing's lines as listed, the typed ones in number order.
+  EXPECT_EQ(tokenise(" 20  END \r\n 10  PRINT \r\n 20  STOP \r\n").image,
+            std::string("\x07\x08\x14\x00\x80\x00\x0D\x08\x0A\x00\xBA\x00"
+                        "\x13\x08\x14\x00\xB3\x00\x00\x00",
+                        20));
+}
+
 // A program of random lines whose listing holds it whole: keywords and plain characters in
 // code (no blank, no lower case, no byte 235 and up), strings without keyword bytes.
 std::string random_program(std::mt19937& random) {
