@@ -3,15 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "applesoft/line_links.h"
 #include "applesoft/program_text.h"
 #include "applesoft/tokeniser.h"
 #include "common/byte_text.h"
-#include "common/little_endian.h"
 
 namespace verdanix {
 namespace {
 
-constexpr std::size_t kLineHeader = 4;  // the link and the line number
 constexpr unsigned char kFirstKeywordCode = 0x80;
 constexpr unsigned char kFirstUnusedCode = 0xEB;
 constexpr std::size_t kLongestKeywordText = 16;  // more than any keyword's text
@@ -139,38 +138,16 @@ std::string lossless_statement(std::string_view statement) {
 
 }  // namespace
 
-std::size_t program_end(std::string_view program) {
-  std::size_t line = 0;
-  while (line + kLineHeader <= program.size()) {
-    if (little_endian(program, line, 2) == 0) {
-      return line + 2;
-    }
-    const std::size_t end = program.find('\0', line + kLineHeader);
-    if (end == std::string_view::npos) {
-      return program.size();
-    }
-    line = end + 1;
-  }
-  return line + 2 <= program.size() && little_endian(program, line, 2) == 0 ? line + 2
-                                                                            : program.size();
-}
-
 LosslessListing lossless_listing_text(std::string_view program) {
   LosslessListing lossless;
-  const std::size_t end = program_end(program);
-  lossless.bytes_after_end = program.size() - end;
-  std::size_t line = 0;
-  while (line + kLineHeader <= end) {
-    const std::size_t terminator = std::min(program.find('\0', line + kLineHeader), end);
-    const std::string_view statement =
-        program.substr(line + kLineHeader, terminator - line - kLineHeader);
-    Listing& listing = lossless.listing;
-    listing.text += number_text(static_cast<long>(little_endian(program, line + 2, 2)));
+  lossless.bytes_after_end = program.size() - program_end(program);
+  Listing& listing = lossless.listing;
+  for (const ProgramLine& line : program_lines(program)) {
+    listing.text += number_text(static_cast<long>(line.number));
     listing.text += ' ';
-    listing.text += lossless_statement(statement);
+    listing.text += lossless_statement(line.statement);
     listing.text += kListingLineEnd;
     ++listing.lines;
-    line = terminator + 1;
   }
   return lossless;
 }

@@ -22,8 +22,4 @@ struct LosslessListing {
 };
 LosslessListing lossless_listing_text(std::string_view program);
 
-/// Where the program's line records end: just past its zero link, or the image's end when
-/// its records run there.
-std::size_t program_end(std::string_view program);
-
 }  // namespace verdanix

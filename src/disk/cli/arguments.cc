@@ -13,18 +13,23 @@ constexpr std::string_view kUsage =
     "  catalog IMAGE... [--json]             the volume and every file on it\n"
     "  extract IMAGE... [-o DIR] [-n NAME]   each (or each named) program written to DIR\n"
     "          [--all] [--text]              every file as stored (NAME#TTAAAA); text as .txt\n"
-    "  list IMAGE NAME [--lf]                that program's listing on standard output\n"
+    "  list IMAGE NAME [--lf] [--lossless]   that program's listing on standard output\n"
     "  translate IMAGE... [-o DIR] [-n NAME] each listing written to DIR as NAME.axl\n"
+    "          [--lossless]                  (or as NAME.lossless.axl, every byte kept)\n"
     "  tokenise TEXT                         the program image of a listing or typed lines,\n"
     "                                        on standard output\n"
     "  new IMAGE --dos33 [--volume N]        a blank 140 KB DOS 3.3 data disk\n"
     "  new IMAGE --prodos NAME               a blank 140 KB ProDOS volume\n"
     "  put IMAGE FILE... [--replace] [--as NAME]  programs (or text) onto a raw or 2IMG image\n"
+    "          [--force]                     even where it drops what the old file held\n"
     "\n"
     "  -o DIR            the folder to write to, made if missing (default: the current one)\n"
     "  -n, --name NAME   a program name or pattern (* and ?), again for more\n"
     "  --json            the catalog as JSON\n"
     "  --lf              list with LF line ends (default CR LF, as the listing file)\n"
+    "  --lossless        the listing keeps every byte: what it would drop or change is\n"
+    "                    an escape, a control byte as its Control Picture (U+2401 on),\n"
+    "                    any other as two hex digits between U+27E6 and U+27E7\n"
     "  -h, --help        this text;  --version  the version\n"
     "\n"
     "Names match ignoring case; a ProDOS name may be a path (DIR/NAME).\n"
@@ -122,6 +127,11 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
       request.all = true;
     } else if (option == "--text" && command == Command::extract) {
       request.text = true;
+    } else if (option == "--lossless" &&
+               (command == Command::list || command == Command::translate)) {
+      request.lossless = true;
+    } else if (option == "--force" && command == Command::put) {
+      request.force = true;
     } else if (option == "--replace" && command == Command::put) {
       request.replace = true;
     } else if (option == "--as" && command == Command::put) {

@@ -24,6 +24,7 @@ struct Request {
   std::string directory;            ///< empty: the current folder
   bool json = false;
   bool line_feeds = false;  ///< list: LF alone at each line's end
+  bool lossless = false;    ///< list, translate: the listing that keeps every byte
   bool all = false;         ///< extract: every file as stored, named NAME#TTAAAA
   bool text = false;        ///< extract: each text file also as plain text, NAME.txt
   /// new: the blank disk's file system ("dos33" or "prodos"), its DOS 3.3 volume number or
@@ -32,7 +33,9 @@ struct Request {
   int volume_number = 254;
   std::string volume_name;
   bool replace = false;  ///< put: a file of the name on the disk is replaced
-  std::string as_name;   ///< put: the disk name of a single FILE
+  /// put: put even where it would otherwise refuse to drop or overwrite something.
+  bool force = false;
+  std::string as_name;  ///< put: the disk name of a single FILE
   /// Program names or patterns (* and ?, case ignored); none: every Applesoft program.
   std::vector<std::string> names;
 };

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "applesoft/listing.h"
+#include "applesoft/lossless_listing.h"
 #include "applesoft/program_report.h"
 #include "common/hex.h"
 #include "common/shown_text.h"
@@ -305,12 +306,25 @@ void ImageRun::process(std::size_t index) {
     write_file(entry, path, OutputKind::program, std::move(program.bytes), told);
     return;
   }
+  if (request_.lossless) {
+    LosslessListing lossless = lossless_listing_text(program.bytes);
+    if (lossless.bytes_after_end > 0) {
+      message(shown(entry.name) + ": the " + std::to_string(lossless.bytes_after_end) +
+              " bytes after the program's end are in no listing");
+    }
+    return deliver_listing(index, std::move(lossless.listing), kLosslessListingExtension);
+  }
   Listing listing = listing_text(program.bytes);
   if (program.bytes.size() > kReadLimit) {
     message(shown(entry.name) + ": " + std::to_string(program.bytes.size()) +
             " bytes, listed whole; verdanix would read only the first " +
             std::to_string(kReadLimit));
   }
+  deliver_listing(index, std::move(listing), kListingExtension);
+}
+
+void ImageRun::deliver_listing(std::size_t index, Listing listing, std::string_view extension) {
+  const CatalogEntry& entry = catalog_.entries[index];
   if (request_.command == Command::list) {
     // Among many disks a listing is headed by its place, on one disk by its name; one file
     // named by its place is listed bare, as one disk's file named is.
@@ -323,7 +337,7 @@ void ImageRun::process(std::size_t index) {
     ++tally_.listed;
     services_.out.write(request_.line_feeds ? with_line_feeds(listing.text) : listing.text);
   } else {
-    const std::string path = host_path(host_names_[index] + std::string(kListingExtension));
+    const std::string path = host_path(host_names_[index] + std::string(extension));
     const std::string told = shown(entry.name) + " -> " + shown_host(path) + " (" +
                              std::to_string(listing.lines) + " lines)\n";
     write_file(entry, path, OutputKind::listing, std::move(listing.text), told);

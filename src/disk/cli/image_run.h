@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "applesoft/listing.h"
 #include "common/shown_text.h"
 #include "disk/cli/arguments.h"
 #include "disk/cli/collection.h"
@@ -68,6 +69,8 @@ class ImageRun {
   enum class Match { none, by_name, by_place };
   Match matches(const std::string& wanted, std::size_t index) const;
   void process(std::size_t index);
+  /// The listing to standard output (list) or to its file of that extension (translate).
+  void deliver_listing(std::size_t index, Listing listing, std::string_view extension);
   void extract_stored(std::size_t index);
   bool wanted(const CatalogEntry& entry) const;
   std::string host_path(const std::string& name) const;

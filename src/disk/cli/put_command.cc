@@ -1,9 +1,9 @@
 #include "disk/cli/put_command.h"
 
-#include "applesoft/tokeniser.h"
 #include "common/ascii.h"
 #include "common/shown_text.h"
 #include "disk/cli/host_files.h"
+#include "disk/cli/program_file.h"
 #include "disk/fs/disk_image.h"
 #include "disk/fs/program_writer.h"
 #include "disk/image/byte_source.h"
@@ -44,21 +44,14 @@ bool program_of(const DiskProgramServices& services, const std::string& path, st
   if (!read_whole(services.file_system, path, kLongestFile, bytes, why)) {
     return false;
   }
-  if (bytes.find('\0') != std::string::npos) {
-    program = std::move(bytes);  // a program image always holds a NUL byte
-    return true;
-  }
-  const TokenisedProgram tokenised = tokenise(bytes);
-  for (const std::string& warning : tokenised.warnings) {
+  FileProgram file = program_from_file(std::move(bytes));
+  for (const std::string& warning : file.warnings) {
     services.err.write(std::string(kProgramName) + ": " + shown_host(path) + ": " +
                        shown_host(warning) + "\n");
   }
-  if (!tokenised.error.empty()) {
-    why = "line " + std::to_string(tokenised.error_row) + ": " + tokenised.error;
-    return false;
-  }
-  program = tokenised.image;
-  return true;
+  why = std::move(file.why);
+  program = std::move(file.program);
+  return why.empty();
 }
 
 // The new image read back as the disk it must be: the program there, byte for byte, and no
@@ -164,6 +157,12 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
     const std::string name =
         ascii_upper(request.names.size() == 1 && !request.as_name.empty() ? request.as_name
                                                                           : disk_name_of(file));
+    if (std::string old_program;
+        request.replace && !request.force && stored_program(changed, name, old_program)) {
+      if (std::string dropped = what_replacing_drops(old_program, program); !dropped.empty()) {
+        return {shown_host(name) + ": " + dropped, disk_status::kSomeFilesNotDone};
+      }
+    }
     std::string problem = put_program(WritableDisk{disk_bytes, target.order, target.prodos}, name,
                                       program, request.replace);
     if (problem.empty()) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace verdanix::disk {
+
+/// What a FILE given to put holds as a program, or why it holds none.
+struct FileProgram {
+  std::string program;
+  std::vector<std::string> warnings;  ///< "line N: ..." from reading a text
+  std::string why;                    ///< empty when `program` was made
+};
+
+/// A program image (bytes holding a NUL, as no text does) when its line links hold, else
+/// refused with the reason; a text tokenised (tokenise's rules, lossless escapes read back).
+FileProgram program_from_file(std::string bytes);
+
+/// What putting `program` over `old_program` would lose that the user may never have seen:
+/// bytes a plain listing cannot show (control bytes, keyword bytes in a string, REM or
+/// DATA) that the new line of the same number lacks, and bytes after the old program's end
+/// the new one does not hold. "" for nothing; else the reason, naming lines and bytes.
+/// A line number the new program leaves out was deleted on purpose and is no loss here.
+std::string what_replacing_drops(std::string_view old_program, std::string_view program);
+
+/// The Applesoft program `name` (in capitals) on the disk `image` holds, read whole; "" and
+/// false when there is none to read.
+bool stored_program(const std::string& image, const std::string& name, std::string& program);
+
+}  // namespace verdanix::disk
