@@ -12,7 +12,8 @@ build="$VERDANIX_BUILD_ROOT/fuzz"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DVERDANIX_FUZZ=ON -DVERDANIX_TESTS=OFF -DVERDANIX_WERROR=ON
 cmake --build "$build" -j "$(nproc)" --target fuzz_line_decoder fuzz_key_decoder \
-  fuzz_line_editor fuzz_name_rules fuzz_disk_image fuzz_disk_arguments fuzz_archives fuzz_tokeniser
+  fuzz_line_editor fuzz_name_rules fuzz_disk_image fuzz_disk_arguments fuzz_archives fuzz_tokeniser \
+  fuzz_lossless_listing
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -26,7 +27,7 @@ declare -A time_limit=([fuzz_disk_image]=5 [fuzz_archives]=5)
 failed=0
 summary=()
 for target in fuzz_line_decoder fuzz_key_decoder fuzz_line_editor fuzz_name_rules fuzz_disk_image \
-  fuzz_disk_arguments fuzz_archives fuzz_tokeniser; do
+  fuzz_disk_arguments fuzz_archives fuzz_tokeniser fuzz_lossless_listing; do
   corpus=$work/$target/corpus
   mkdir -p "$corpus" "$work/$target/artifacts"
   cp fuzz/corpus/$target/* "$corpus/"
