@@ -67,8 +67,9 @@ _verdanix_disk() {
     local options='-h --help'
     case $command in
       catalog) options+=' --json' ;;
-      list) options+=' --lf -n --name' ;;
-      extract | translate) options+=' -o -n --name' ;;
+      list) options+=' --lf --lossless -n --name' ;;
+      extract) options+=' -o -n --name' ;;
+      translate) options+=' -o -n --name --lossless' ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")
     return

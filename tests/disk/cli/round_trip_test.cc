@@ -3,7 +3,10 @@
 // a program is one: a text of Applesoft's characters, or an image whose line links hold.
 #include <gtest/gtest.h>
 
+#include "applesoft/line_links.h"
+#include "applesoft/listing.h"
 #include "support/disk_run.h"
+#include "support/sample_volumes.h"
 
 namespace verdanix::doubles {
 namespace {
@@ -58,6 +61,31 @@ TEST_F(RoundTrip, ALosslessListingPutBackIsTheProgramByteForByte) {
   const DiskRun with_lf = run_disk({"list", disk(), "HELLO", "--lossless", "--lf"});
   EXPECT_EQ(with_lf.out.find('\r'), std::string::npos);
   EXPECT_EQ(run_disk({"catalog", disk(), "--lossless"}).status, 2);
+}
+
+// Every sample program off its disk, listed losslessly and tokenised again, is the program
+// up to its end (a longer one than tokenise makes aside).
+TEST_F(RoundTrip, EverySampleProgramComesBackFromItsLosslessListing) {
+  folder_.write("dos.dsk", dos_volume());
+  folder_.write("pro.po", prodos_volume(280));
+  for (const auto& [image, programs] :
+       {std::pair{"dos.dsk", dos_programs()}, std::pair{"pro.po", prodos_programs()}}) {
+    for (const Program& program : programs) {
+      SCOPED_TRACE(program.apple_name);
+      const std::size_t end = program_end(program.bytes);
+      if (end > kReadLimit) {
+        continue;
+      }
+      const DiskRun listed =
+          run_disk({"list", file(image), "-n", program.apple_name, "--lossless"});
+      ASSERT_EQ(listed.status, 0) << listed.err;
+      EXPECT_EQ(listed.err.empty(), end == program.bytes.size()) << listed.err;
+      folder_.write("listed.axl", listed.out);
+      const DiskRun tokenised = run_disk({"tokenise", file("listed.axl")});
+      ASSERT_EQ(tokenised.status, 0) << tokenised.err;
+      EXPECT_EQ(tokenised.out, program.bytes.substr(0, end));
+    }
+  }
 }
 
 struct Replacement {
