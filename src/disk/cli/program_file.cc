@@ -103,7 +103,10 @@ std::string what_replacing_drops(std::string_view old_program, std::string_view 
     }
   }
   const std::string_view old_after = old_program.substr(program_end(old_program));
-  const bool after_lost = !old_after.empty() && old_after != program.substr(program_end(program));
+  // Zero bytes after the end hold nothing to lose (a save may leave some); anything else
+  // there, such as machine code, is kept only by a program that keeps it too.
+  const bool after_lost = old_after.find_first_not_of('\0') != std::string_view::npos &&
+                          old_after != program.substr(program_end(program));
   if (lost == 0 && !after_lost) {
     return "";
   }

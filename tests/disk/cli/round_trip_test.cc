@@ -139,8 +139,13 @@ TEST_F(RoundTrip, ReplacingRefusesToDropBytesAfterTheProgramsEnd) {
   EXPECT_PRED2(contains, put.err,
                "TOOL: replacing it would drop the 3 bytes after the program's end");
   EXPECT_EQ(folder_.read("disk.dsk"), before);
-  // The same image again keeps them: nothing to refuse.
+  // The same image again keeps them: nothing to refuse; zero bytes after the end hold
+  // nothing to lose.
   EXPECT_EQ(run_disk({"put", disk(), file("TOOL.BAS"), "--replace"}).status, 0);
+  folder_.write("PAD.BAS", program_of_lines(2, "HI") + std::string(2, '\0'));
+  ASSERT_EQ(run_disk({"put", disk(), file("PAD.BAS")}).status, 0);
+  folder_.write("pad.axl", run_disk({"list", disk(), "PAD", "--lossless"}).out);
+  EXPECT_EQ(run_disk({"put", disk(), file("pad.axl"), "--as", "PAD", "--replace"}).status, 0);
 }
 
 struct Refused {
