@@ -20,8 +20,9 @@ FileProgram program_from_file(std::string bytes);
 /// What putting `program` over `old_program` would lose that the user may never have seen:
 /// bytes a plain listing cannot show (control bytes, keyword bytes in a string, REM or
 /// DATA) that the new line of the same number lacks, and bytes after the old program's end
-/// (when not all zero) the new one does not hold. "" for nothing; else the reason, naming lines and bytes.
-/// A line number the new program leaves out was deleted on purpose and is no loss here.
+/// (when not all zero) that the new one does not hold. "" for nothing; else the reason,
+/// naming lines and bytes. A line number the new program leaves out was deleted on purpose
+/// and is no loss here.
 std::string what_replacing_drops(std::string_view old_program, std::string_view program);
 
 /// The Applesoft program `name` (in capitals) on the disk `image` holds, read whole; "" and
