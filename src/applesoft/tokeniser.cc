@@ -286,8 +286,8 @@ class ReadLines {
       return;
     }
     if (!first) {
-      warnings.push_back("line " + std::to_string(row) + ": replaces line " +
-                         std::to_string(number) + " of line " + std::to_string(seen->second) +
+      warnings.push_back("line " + std::to_string(row) + ": line number " + std::to_string(number) +
+                         " again: it replaces line " + std::to_string(seen->second) +
                          ", as Applesoft does");
       seen->second = row;
     }

@@ -162,7 +162,8 @@ TEST(Tokenise, EachTextIsReadAsWhatItIs) {
       // A listing keeps a repeated number where it stands; typed lines keep the last.
       {" 20  END \r\n 10  PRINT \r\n 20  STOP \r\n", "listing", 3,
        "line number 20 again, as the listing has it: both kept, in the order listed"},
-      {"20 END\n10 PRINT\n20 STOP\n", "typed", 3, "replaces line 20 of line 1, as Applesoft does"},
+      {"20 END\n10 PRINT\n20 STOP\n", "typed", 3,
+       "line number 20 again: it replaces line 1, as Applesoft does"},
   };
   for (const Read& read : cases) {
     SCOPED_TRACE(read.text);
