@@ -1,6 +1,7 @@
 #include "applesoft/tokeniser.h"
 
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "applesoft/listing.h"
@@ -253,19 +254,27 @@ std::string_view listed_statement(std::string_view row) {
 
 // A listing: every row that is not empty starts as a listing row does, and none holds in
 // code what only typed text holds there (a keyword without its spacing, a blank, lower
-// case): ` 10 PRINT "HI"` is typed, ` 10  PRINT "HI"` listed.
-bool reads_as_listing(const std::vector<std::string_view>& rows) {
+// case): ` 10 PRINT "HI"` is typed, ` 10  PRINT "HI"` listed. Then each row's statement
+// as stored (none for an empty row); else nothing.
+std::optional<std::vector<std::string>> read_as_listing(const std::vector<std::string_view>& rows) {
+  std::vector<std::string> statements(rows.size());
   bool any = false;
-  for (std::string_view row : rows) {
+  for (std::size_t index = 0; index < rows.size(); ++index) {
+    const std::string_view row = rows[index];
     if (blank_row(row)) {
       continue;
     }
-    if (!listing_row(row) || crunch(listed_statement(row), true).typed_only) {
-      return false;
+    if (!listing_row(row)) {
+      return std::nullopt;
     }
+    Crunched crunched = crunch(listed_statement(row), true);
+    if (crunched.typed_only) {
+      return std::nullopt;
+    }
+    statements[index] = std::move(crunched.stored);
     any = true;
   }
-  return any;
+  return any ? std::optional(std::move(statements)) : std::nullopt;
 }
 
 // The lines as read: a listing keeps its lines as listed, a number again included (its
@@ -329,7 +338,8 @@ TokenisedProgram tokenise(std::string_view text) {
       return fail(index + 1, std::move(problem));
     }
   }
-  program.was_listing = reads_as_listing(rows);
+  std::optional<std::vector<std::string>> listed = read_as_listing(rows);
+  program.was_listing = listed.has_value();
   ReadLines lines(program.was_listing);
   for (std::size_t index = 0; index < rows.size(); ++index) {
     std::string_view row = rows[index];
@@ -363,8 +373,9 @@ TokenisedProgram tokenise(std::string_view text) {
       program.warnings.push_back("line " + std::to_string(number_row) +
                                  ": longer than the 239 characters Applesoft takes typed");
     }
-    lines.add(static_cast<std::uint32_t>(number), crunch(statement, program.was_listing).stored,
-              number_row, program.warnings);
+    lines.add(static_cast<std::uint32_t>(number),
+              listed ? std::move((*listed)[index]) : crunch(statement, false).stored, number_row,
+              program.warnings);
   }
   program.image = image_of(lines.lines());
   if (program.image.size() > kReadLimit) {
