@@ -105,6 +105,9 @@ struct Match {
 // The longest keyword whose text (a listing) or name (typed) starts at `at`.
 Match keyword_at(std::string_view line, std::size_t at, bool listing) {
   Match best;
+  if (listing && line[at] != ' ') {
+    return best;  // every keyword's text starts with a blank
+  }
   for (const Keyword& keyword : keywords()) {
     const std::string& form = listing ? keyword.text : keyword.name;
     if (form.empty() ||
