@@ -65,5 +65,21 @@ TEST(LineLinks, HoldForAProgramSavedFromAnyAddress) {
   EXPECT_TRUE(line_links_hold(std::string(2, '\0')));                    // no lines at all
 }
 
+TEST(LineLinks, SayWhyTheyDoNotHold) {
+  const std::string program = program_of({{10, "\x80"}, {20, "\x80"}});
+  std::string wrong_link = program;
+  wrong_link[6] = static_cast<char>(wrong_link[6] + 1);
+  const std::pair<std::string, const char*> cases[] = {
+      {program, ""},
+      {program.substr(0, program.size() - 2), "no zero link ends its lines"},
+      {wrong_link, "the line record at byte 6 links to no next line"},
+      {program.substr(0, 11), "the line record at byte 6 has no 0 byte to end it"},
+      {program.substr(0, 9), "the line record at byte 6 is cut off by the file's end"},
+  };
+  for (const auto& [bytes, why] : cases) {
+    EXPECT_EQ(line_links_problem(bytes), why) << bytes.size();
+  }
+}
+
 }  // namespace
 }  // namespace verdanix
