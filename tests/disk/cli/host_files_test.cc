@@ -17,18 +17,20 @@ const std::string kProgram("\x08\x08\x0A\x00\xBA\x00\x00\x00", 8);
 const std::string kOldProgram("\x01\x08\x00\x00", 4);
 const std::string kListing = " 10  PRINT \r\n";
 
+std::vector<std::string> names_in(MemoryFileSystem& files, const std::string& folder) {
+  std::vector<std::string> found;
+  files.list_directory(folder, found);
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 class HostFileWriterTest : public ::testing::Test {
  protected:
   void SetUp() override { files_.add_directory("OUT"); }
   std::string write(const std::string& path, OutputKind kind, const std::string& bytes) {
     return writer_.write(path, kind, bytes);
   }
-  std::vector<std::string> names() {
-    std::vector<std::string> found;
-    files_.list_directory("OUT", found);
-    std::sort(found.begin(), found.end());
-    return found;
-  }
+  std::vector<std::string> names() { return names_in(files_, "OUT"); }
 
   MemoryFileSystem files_;
   HostFileWriter writer_{files_, FileIdentity{9, 9}};
@@ -143,12 +145,7 @@ class HeldFileTest : public ::testing::Test {
     }
     return why;
   }
-  std::vector<std::string> names() {
-    std::vector<std::string> found;
-    files_.list_directory("OUT", found);
-    std::sort(found.begin(), found.end());
-    return found;
-  }
+  std::vector<std::string> names() { return names_in(files_, "OUT"); }
 
   MemoryFileSystem files_;
 };
