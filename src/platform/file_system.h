@@ -144,6 +144,15 @@ class FileSystem {
   }
   /// Makes one folder (its parent must be there); one that is there already is kFsOk.
   virtual FsStatus make_directory(const std::string& /*path*/) { return failure::kAccessDenied; }
+  /// kFsOk while `path` is still the very file `expected` (the name itself, a link not
+  /// followed), else kFsNameMoved.
+  virtual FsStatus names_file(const std::string& path, const FileIdentity& expected) {
+    NameInfo there;
+    if (const FsStatus looked = inspect_name(path, there); looked != kFsOk) {
+      return looked;
+    }
+    return there.kind == NameKind::file && there.identity == expected ? kFsOk : kFsNameMoved;
+  }
   /// rename_temporary, but only while `path` is still the very file `expected` (checked on
   /// the name itself just before the rename, a link not followed): otherwise nothing is
   /// renamed and it is kFsNameMoved.

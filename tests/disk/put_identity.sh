@@ -165,3 +165,18 @@ put_on "$dir/link.dsk"
   fail "a stranger's link: status $status: $said"
 expect_unchanged "$dir/disk.dsk" "a stranger's link"
 echo "ok: a stranger's link to an image is refused, the image as it was"
+
+# Nor is one on the way to the image's folder, whether the image is renamed over
+# or, with a second name, written in place.
+for names in 1 2; do
+  what="a stranger's link to the folder of an image of $names names"
+  fresh "through-link-$names"
+  [[ $names == 1 ]] || ln "$dir/disk.dsk" "$dir/second.dsk"
+  ln -s "$dir" "$work/link-$names"
+  chown -h "$stranger_id:$stranger_id" "$work/link-$names"
+  put_on "$work/link-$names/disk.dsk"
+  [[ $status != 0 && $said == *"a symbolic link of another user's"* ]] ||
+    fail "$what: status $status: $said"
+  expect_unchanged "$dir/disk.dsk" "$what"
+done
+echo "ok: an image reached through a stranger's folder link is refused, as it was"

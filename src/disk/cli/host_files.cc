@@ -260,6 +260,11 @@ std::string write_in_place(FileSystem& files, const std::string& path, FileSyste
   if (std::string why = temporary_like(files, path, held, old, old_bytes, backup); !why.empty()) {
     return "cannot keep a copy beside it: " + why;
   }
+  // The file held is the one the name leads to, through no link a stranger planted.
+  if (const FsStatus still = files.names_file(path, old.identity); still != kFsOk) {
+    files.remove_temporary(backup);
+    return status_text(still);
+  }
   bool restored = true;
   const FsStatus written = files.overwrite(held, bytes, old_bytes, restored);
   if (!restored) {

@@ -547,6 +547,15 @@ FsStatus PosixFileSystem::flush(Handle handle) {
 
 namespace {
 
+// Whether `name` in `folder` is the very file `expected`, the name itself not followed.
+FsStatus is_file_there(int folder, const std::string& name, const FileIdentity& expected) {
+  struct stat there;
+  if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == -1) {
+    return errno == ENOENT ? kFsNameMoved : status_now();
+  }
+  return S_ISREG(there.st_mode) && identity_of(there) == expected ? kFsOk : kFsNameMoved;
+}
+
 // Renames `temporary` to `path`, both reached through folders walked safely; with
 // `expected`, only while the name is still that very file.
 FsStatus rename_within(const std::string& temporary, const std::string& path,
@@ -563,10 +572,8 @@ FsStatus rename_within(const std::string& temporary, const std::string& path,
   }
   const CleanupSignalsHeld held;
   if (expected != nullptr) {
-    struct stat there;
-    if (::fstatat(to.get(), to_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == -1 ||
-        !S_ISREG(there.st_mode) || identity_of(there) != *expected) {
-      return kFsNameMoved;
+    if (const FsStatus still = is_file_there(to.get(), to_name, *expected); still != kFsOk) {
+      return still;
     }
   }
   // rename(2) replaces a link itself and refuses to put a file over a folder.
@@ -578,6 +585,13 @@ FsStatus rename_within(const std::string& temporary, const std::string& path,
 }
 
 }  // namespace
+
+FsStatus PosixFileSystem::names_file(const std::string& path, const FileIdentity& expected) {
+  Descriptor folder;
+  std::string name;
+  const FsStatus reached = place_of(path, folder, name);
+  return reached == kFsOk ? is_file_there(folder.get(), name, expected) : reached;
+}
 
 FsStatus PosixFileSystem::rename_temporary(const std::string& temporary, const std::string& path) {
   return rename_within(temporary, path, nullptr);

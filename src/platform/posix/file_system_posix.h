@@ -35,6 +35,7 @@ class PosixFileSystem : public FileSystem {
                             std::string& path) override;
   FsStatus flush(Handle handle) override;
   FsStatus rename_temporary(const std::string& temporary, const std::string& path) override;
+  FsStatus names_file(const std::string& path, const FileIdentity& expected) override;
   FsStatus rename_temporary_over(const std::string& temporary, const std::string& path,
                                  const FileIdentity& expected) override;
   FsStatus remove_temporary(const std::string& temporary) override;

@@ -395,14 +395,8 @@ FsStatus WindowsFileSystem::rename_temporary(const std::string& temporary,
 FsStatus WindowsFileSystem::rename_temporary_over(const std::string& temporary,
                                                   const std::string& path,
                                                   const FileIdentity& expected) {
-  NameInfo there;
-  if (const FsStatus looked = inspect_name(path, there); looked != kFsOk) {
-    return looked;
-  }
-  if (there.kind != NameKind::file || there.identity != expected) {
-    return kFsNameMoved;
-  }
-  return rename_temporary(temporary, path);
+  const FsStatus still = names_file(path, expected);
+  return still == kFsOk ? rename_temporary(temporary, path) : still;
 }
 
 FsStatus WindowsFileSystem::facts(Handle handle, FileFacts& facts) {

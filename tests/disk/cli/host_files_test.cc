@@ -147,6 +147,13 @@ class HeldFileTest : public ::testing::Test {
   }
   std::vector<std::string> names() { return names_in(files_, "OUT"); }
 
+  // The file of two names held through its second one.
+  FileSystem::Handle held_other() {
+    FileSystem::Handle held = -1;
+    EXPECT_EQ(files_.open_for_replacing("OUT/OTHER.DSK", FileIdentity{}, held), kFsOk);
+    return held;
+  }
+
   MemoryFileSystem files_;
 };
 
@@ -218,9 +225,17 @@ TEST_F(HeldFileTest, AFileOfTwoNamesWhoseWriteFailsIsPutBackOrLeftAlone) {
   EXPECT_EQ(files_.file_bytes("OUT/OTHER.DSK"), old_);
   EXPECT_EQ(names(), (std::vector<std::string>{"D.DSK", "OTHER.DSK"}));
 
-  files_.add_fault({Op::create_temporary, 75});
+  files_.add_fault({Op::create_temporary, 75, 2});
   EXPECT_NE(replace().find("cannot keep a copy beside it"), std::string::npos);
   EXPECT_EQ(files_.calls_of(Op::overwrite).size(), 1u);  // never written without the copy
+
+  FileSystem::Handle other = held_other();
+  files_.add_file(kImage, "another file");  // the name now leads elsewhere
+  EXPECT_NE(replace_held_file(files_, kImage, other, old_, new_).find("another file now"),
+            std::string::npos);
+  files_.close(other);
+  EXPECT_EQ(files_.file_bytes("OUT/OTHER.DSK"), old_);
+  EXPECT_EQ(files_.file_bytes(kImage), "another file");
 }
 
 }  // namespace
