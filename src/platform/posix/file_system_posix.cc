@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
@@ -235,7 +236,9 @@ int open_folder_at(int folder, const char* name) {
 // The text of the link `name` in `folder`, which `link` describes; false when it is gone
 // or replaced since (a link's text never changes, only the link itself).
 bool read_link(int folder, const std::string& name, const struct stat& link, std::string& text) {
-  text.assign(static_cast<std::size_t>(link.st_size) + 1, '\0');
+  // Some file systems give a link no size: room for the longest path then.
+  constexpr std::size_t kLongestLink = 4096;
+  text.assign(std::max(static_cast<std::size_t>(link.st_size), kLongestLink) + 1, '\0');
   const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
   struct stat again;
   if (length < 0 || static_cast<std::size_t>(length) >= text.size() ||
