@@ -19,6 +19,10 @@ inline constexpr FsStatus kFsOk = 0;
 inline constexpr FsStatus kFsNameTaken = 58;
 /// write_new_file: this system cannot make a file whole before it has a name.
 inline constexpr FsStatus kFsNotOffered = -1;
+/// A symbolic link on the way that neither the user nor root owns: never followed.
+inline constexpr FsStatus kFsForeignLink = 59;
+/// rename_temporary_over: the name no longer leads to the file it was expected to.
+inline constexpr FsStatus kFsNameMoved = 60;
 
 /// What a path leads to, symbolic links followed.
 enum class EntryKind { missing, regular, directory, other };
@@ -37,6 +41,15 @@ struct FileIdentity {
   std::uint64_t inode = 0;
   friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
   friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+/// What a file is beside its bytes: whose it is, who may do what with it, how many names it has.
+struct FileFacts {
+  FileIdentity identity;
+  std::uint32_t mode = 0;  ///< the permission bits, set-id and sticky bits included
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint64_t names = 1;  ///< hard links to it
 };
 
 struct NameInfo {
@@ -106,6 +119,9 @@ class FileSystem {
 
   // A file written whole or not at all: its bytes go to a temporary file beside the name,
   // which then takes the name in one step. Refused (75) where a platform has none of it.
+  // Every folder on the way to a name these calls make, write or rename (not inspect_name)
+  // is reached without following a symbolic link that another user could have planted: one
+  // that neither the user nor root owns is kFsForeignLink, wherever it stands in the path.
 
   /// What the name itself is; a missing name is kind missing with kFsOk.
   virtual FsStatus inspect_name(const std::string& /*path*/, NameInfo& info) {
@@ -128,6 +144,23 @@ class FileSystem {
   }
   /// Makes one folder (its parent must be there); one that is there already is kFsOk.
   virtual FsStatus make_directory(const std::string& /*path*/) { return failure::kAccessDenied; }
+  /// kFsOk while `path` is still the very file `expected` (the name itself, a link not
+  /// followed), else kFsNameMoved.
+  virtual FsStatus names_file(const std::string& path, const FileIdentity& expected) {
+    NameInfo there;
+    if (const FsStatus looked = inspect_name(path, there); looked != kFsOk) {
+      return looked;
+    }
+    return there.kind == NameKind::file && there.identity == expected ? kFsOk : kFsNameMoved;
+  }
+  /// rename_temporary, but only while `path` is still the very file `expected` (checked on
+  /// the name itself just before the rename, a link not followed): otherwise nothing is
+  /// renamed and it is kFsNameMoved.
+  virtual FsStatus rename_temporary_over(const std::string& /*temporary*/,
+                                         const std::string& /*path*/,
+                                         const FileIdentity& /*expected*/) {
+    return failure::kAccessDenied;
+  }
   /// Removes a temporary file that will not be renamed.
   virtual FsStatus remove_temporary(const std::string& /*temporary*/) {
     return failure::kAccessDenied;
@@ -140,6 +173,33 @@ class FileSystem {
   virtual FsStatus write_new_file(const std::string& /*path*/, std::string_view /*bytes*/,
                                   FileIdentity& /*identity*/) {
     return kFsNotOffered;
+  }
+
+  // What a changed file keeps of the old one. Where a platform has no owners, modes or
+  // links, there is nothing to keep.
+
+  /// Mode, owner, group and hard links of an open file.
+  virtual FsStatus facts(Handle handle, FileFacts& facts) {
+    facts = FileFacts{};
+    return identity(handle, facts.identity);
+  }
+  /// Gives the open `file` the mode, owner and group of the open `model`, before a byte is
+  /// written to it: refused (75) where the system will not give it that owner or group.
+  virtual FsStatus give_facts_of(Handle /*file*/, Handle /*model*/) { return kFsOk; }
+  /// Writes `bytes` over an open file from its start, cuts it to their length and sends it
+  /// to the disk; where that fails, puts `before` back the same way (`restored` tells
+  /// whether that worked). A signal that ends the run waits until it is done.
+  virtual FsStatus overwrite(Handle /*handle*/, std::string_view /*bytes*/,
+                             std::string_view /*before*/, bool& restored) {
+    restored = true;
+    return failure::kAccessDenied;
+  }
+  /// The name at the end of the symbolic links `path` leads through (`path` itself when it
+  /// is no link): a link of the user's own or of root's is followed, any other is
+  /// kFsForeignLink. The end may be missing.
+  virtual FsStatus follow_links(const std::string& path, std::string& target) {
+    target = path;
+    return kFsOk;
   }
 
   /// Opens a new empty file, for writing and then for reading back with read_at, that no

@@ -51,6 +51,10 @@ void MemoryFileSystem::add_file(const std::string& path, std::string bytes, bool
   entries_[name] = Entry{std::move(file)};
 }
 
+void MemoryFileSystem::add_link(const std::string& existing, const std::string& path) {
+  entries_[normal(path)] = entries_.at(normal(existing));
+}
+
 void MemoryFileSystem::add_directory(const std::string& path) {
   for (std::string name = normal(path); !name.empty(); name = parent_of(name)) {
     entries_.emplace(name, Entry{});
@@ -278,6 +282,10 @@ FsStatus MemoryFileSystem::rename_temporary(const std::string& temporary, const 
   if (const auto refused = refusal(Op::rename_temporary, path)) {
     return *refused;
   }
+  return move_entry(temporary, path);
+}
+
+FsStatus MemoryFileSystem::move_entry(const std::string& temporary, const std::string& path) {
   const auto from = entries_.find(normal(temporary));
   if (from == entries_.end() || !from->second.file) {
     return outcome(kMissing);
@@ -288,6 +296,57 @@ FsStatus MemoryFileSystem::rename_temporary(const std::string& temporary, const 
   Entry moved = from->second;
   entries_.erase(from);
   entries_[normal(path)] = std::move(moved);
+  return kFsOk;
+}
+
+FsStatus MemoryFileSystem::rename_temporary_over(const std::string& temporary,
+                                                 const std::string& path,
+                                                 const FileIdentity& expected) {
+  if (const auto refused = refusal(Op::rename_temporary_over, path)) {
+    return *refused;
+  }
+  const auto there = entries_.find(normal(path));
+  if (there == entries_.end() || !there->second.file ||
+      FileIdentity{1, there->second.file->number} != expected) {
+    return outcome(kFsNameMoved);
+  }
+  return move_entry(temporary, path);
+}
+
+FsStatus MemoryFileSystem::facts(Handle handle, FileFacts& facts) {
+  facts = FileFacts{};
+  if (const FsStatus known = identity(handle, facts.identity); known != kFsOk) {
+    return known;
+  }
+  const std::shared_ptr<Entry::File>& file = find(handle)->file;
+  facts.names = static_cast<std::uint64_t>(
+      std::count_if(entries_.begin(), entries_.end(),
+                    [&](const auto& entry) { return entry.second.file == file; }));
+  return kFsOk;
+}
+
+FsStatus MemoryFileSystem::give_facts_of(Handle file, Handle model) {
+  if (const auto refused = refusal(Op::give_facts_of, path_of(file))) {
+    return *refused;
+  }
+  return find(file) != nullptr && find(model) != nullptr ? kFsOk : outcome(kMisuse);
+}
+
+FsStatus MemoryFileSystem::overwrite(Handle handle, std::string_view bytes, std::string_view before,
+                                     bool& restored) {
+  restored = true;
+  Open* open = find(handle);
+  if (const auto refused = refusal(Op::overwrite, path_of(handle))) {
+    if (open != nullptr) {
+      open->file->bytes = before;
+    }
+    return *refused;
+  }
+  if (open == nullptr || !open->writing) {
+    return outcome(kMisuse);
+  }
+  open->file->bytes = bytes;
+  calls_.back().written = bytes;
   return kFsOk;
 }
 

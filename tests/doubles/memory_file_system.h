@@ -38,7 +38,10 @@ class MemoryFileSystem : public FileSystem {
     remove_temporary,
     make_directory,
     read_at,
-    open_scratch
+    open_scratch,
+    rename_temporary_over,
+    give_facts_of,
+    overwrite
   };
 
   /// A refusal made on demand: of the nth call of `op` (from 1), or of every one when nth
@@ -67,6 +70,8 @@ class MemoryFileSystem : public FileSystem {
 
   /// Adds a file, replacing what the path held; its folders are made.
   void add_file(const std::string& path, std::string bytes, bool read_only = false);
+  /// Gives the file at `existing` a second name, `path` (a hard link).
+  void add_link(const std::string& existing, const std::string& path);
   /// Adds a folder and the folders above it.
   void add_directory(const std::string& path);
   void add_fault(Fault fault) { faults_.push_back(std::move(fault)); }
@@ -96,7 +101,14 @@ class MemoryFileSystem : public FileSystem {
                             std::string& path) override;
   FsStatus flush(Handle handle) override;
   FsStatus rename_temporary(const std::string& temporary, const std::string& path) override;
+  FsStatus rename_temporary_over(const std::string& temporary, const std::string& path,
+                                 const FileIdentity& expected) override;
   FsStatus remove_temporary(const std::string& temporary) override;
+  /// The names a file has are the entries that hold it; it has no mode or owner.
+  FsStatus facts(Handle handle, FileFacts& facts) override;
+  FsStatus give_facts_of(Handle file, Handle model) override;
+  FsStatus overwrite(Handle handle, std::string_view bytes, std::string_view before,
+                     bool& restored) override;
   FsStatus make_directory(const std::string& path) override;
   /// A positioned read of any open file; the size of any open file.
   FsStatus read_at(Handle handle, std::uint64_t offset, std::uint8_t* buffer, std::size_t size,
@@ -134,6 +146,8 @@ class MemoryFileSystem : public FileSystem {
   /// Notes the outcome in the call last logged.
   FsStatus outcome(FsStatus status);
   Open* find(Handle handle);
+  /// rename_temporary's move, once the call is logged.
+  FsStatus move_entry(const std::string& temporary, const std::string& path);
   Handle open(std::shared_ptr<Entry::File> file, const std::string& path, bool writing);
   std::string path_of(Handle handle) { return find(handle) ? find(handle)->path : ""; }
 

@@ -2,6 +2,10 @@
 // that matters; each part acts only when its variable is set:
 //   VERDANIX_SHIM_SWAP=NAME:TARGET   right before the first open of a path whose last part
 //                                    is NAME, the name is replaced by a link to TARGET
+//   VERDANIX_SHIM_SWAP_OPEN=N        ... before the Nth open of it instead
+//   VERDANIX_SHIM_SWAP_FSYNC=PATH:TARGET  at the first fsync, PATH is replaced by a link to
+//                                    TARGET
+//   VERDANIX_SHIM_SWAP_AS_FILE=1     either swap moves the file TARGET itself to the name
 //   VERDANIX_SHIM_NO_DATA=NAME       a file opened as NAME reads like a device with no data
 //                                    yet: a blocking read waits (for a minute), a
 //                                    non-blocking one is refused with EAGAIN
@@ -26,11 +30,13 @@ constexpr int kMaxTracked = 1024;
 bool g_no_data[kMaxTracked];
 bool g_pause[kMaxTracked];
 bool g_swapped = false;
+int g_opens_of_swapped = 0;
 bool g_paused = false;
 
 using OpenCall = int (*)(const char*, int, ...);
 using ReadCall = ssize_t (*)(int, void*, size_t);
 using WriteCall = ssize_t (*)(int, const void*, size_t);
+using FsyncCall = int (*)(int);
 
 template <typename Call>
 Call next(const char* name) {
@@ -54,13 +60,22 @@ bool setting_for(const char* variable, const char* path, std::string& rest) {
   return text.substr(0, colon) == last_part(path);
 }
 
+// The name given to TARGET itself, or to a link to it.
+void swap(const char* path, const std::string& target) {
+  g_swapped = true;
+  const bool as_file = std::getenv("VERDANIX_SHIM_SWAP_AS_FILE") != nullptr;
+  ::unlink(path);
+  if ((as_file ? ::rename(target.c_str(), path) : ::symlink(target.c_str(), path)) != 0) {
+    std::abort();
+  }
+}
+
 void before_open(const char* path) {
   std::string target;
   if (!g_swapped && setting_for("VERDANIX_SHIM_SWAP", path, target)) {
-    g_swapped = true;
-    ::unlink(path);
-    if (::symlink(target.c_str(), path) != 0) {
-      std::abort();
+    const char* nth = std::getenv("VERDANIX_SHIM_SWAP_OPEN");
+    if (++g_opens_of_swapped >= (nth != nullptr ? std::atoi(nth) : 1)) {
+      swap(path, target);
     }
   }
 }
@@ -150,6 +165,15 @@ ssize_t read(int fd, void* buffer, size_t size) {
     return -1;
   }
   return next<ReadCall>("read")(fd, buffer, size);
+}
+
+int fsync(int fd) {
+  const char* value = std::getenv("VERDANIX_SHIM_SWAP_FSYNC");
+  const char* colon = value ? std::strchr(value, ':') : nullptr;
+  if (colon != nullptr && !g_swapped) {
+    swap(std::string(value, colon).c_str(), colon + 1);
+  }
+  return next<FsyncCall>("fsync")(fd);
 }
 
 ssize_t write(int fd, const void* bytes, size_t size) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/failure.h"
+#include "common/shown_text.h"
 
 namespace verdanix::disk {
 namespace {
@@ -79,6 +80,10 @@ std::string status_text(FsStatus status) {
       return "the disk is full (or the file is over the size limit)";
     case failure::kWriteProtected:
       return "write protected or locked";
+    case kFsForeignLink:
+      return "a symbolic link of another user's is on the way, never followed";
+    case kFsNameMoved:
+      return "its name leads to another file now (renamed or replaced meanwhile), which is kept";
     default:
       return "the system refused it (" + std::to_string(status) + ")";
   }
@@ -204,6 +209,124 @@ bool read_host_file(FileSystem& file_system, const std::string& path, std::size_
   }
   file_system.close(handle);
   return true;
+}
+
+}  // namespace verdanix::disk
+
+namespace verdanix::disk {
+namespace {
+
+// Why a new file could not be made like the old one.
+std::string facts_refusal(FsStatus status, const FileFacts& old) {
+  if (status != failure::kAccessDenied) {
+    return "cannot give the new file the old one's mode, owner and group: " + status_text(status);
+  }
+  return "a new file could not have its owner and group (" + std::to_string(old.owner) + ":" +
+         std::to_string(old.group) + "), and it is never given away or made more readable";
+}
+
+// A temporary file beside `path` with the mode, owner and group of `model` (given before a
+// byte is in it) and `bytes` on the disk, closed; empty, or why there is none.
+std::string temporary_like(FileSystem& files, const std::string& path, FileSystem::Handle model,
+                           const FileFacts& old, std::string_view bytes, std::string& temporary) {
+  FileSystem::Handle handle = -1;
+  if (const FsStatus made = files.create_temporary(directory_of(path), handle, temporary);
+      made != kFsOk) {
+    return status_text(made);
+  }
+  std::string why;
+  if (const FsStatus given = files.give_facts_of(handle, model); given != kFsOk) {
+    why = facts_refusal(given, old);
+  } else if (FsStatus status = write_all(files, handle, bytes);
+             status != kFsOk || (status = files.flush(handle)) != kFsOk) {
+    why = status_text(status);
+  }
+  const FsStatus closed = files.close(handle);
+  if (why.empty() && closed != kFsOk) {
+    why = status_text(closed);
+  }
+  if (!why.empty()) {
+    files.remove_temporary(temporary);
+  }
+  return why;
+}
+
+// A file of several names, written in place; a kill in the midst leaves the old bytes beside
+// it, in the temporary file.
+std::string write_in_place(FileSystem& files, const std::string& path, FileSystem::Handle held,
+                           const FileFacts& old, std::string_view old_bytes,
+                           std::string_view bytes) {
+  std::string backup;
+  if (std::string why = temporary_like(files, path, held, old, old_bytes, backup); !why.empty()) {
+    return "cannot keep a copy beside it: " + why;
+  }
+  // The file held is the one the name leads to, through no link a stranger planted.
+  if (const FsStatus still = files.names_file(path, old.identity); still != kFsOk) {
+    files.remove_temporary(backup);
+    return status_text(still);
+  }
+  bool restored = true;
+  const FsStatus written = files.overwrite(held, bytes, old_bytes, restored);
+  if (!restored) {
+    return "cannot write it in place (" + status_text(written) +
+           ") nor put it back: its old bytes are in " + shown_host(backup);
+  }
+  files.remove_temporary(backup);
+  return written == kFsOk ? "" : "cannot write it in place: " + status_text(written);
+}
+
+}  // namespace
+
+bool file_behind(FileSystem& file_system, const std::string& path, std::string& file,
+                 std::string& why) {
+  if (const FsStatus followed = file_system.follow_links(path, file); followed != kFsOk) {
+    why = followed == kFsForeignLink ? "a symbolic link of another user's, never followed"
+                                     : "cannot follow its link: " + status_text(followed);
+    return false;
+  }
+  const std::string link = file == path ? "" : "a link to " + shown_host(file) + ", ";
+  NameInfo there;
+  if (const FsStatus looked = file_system.inspect_name(file, there); looked != kFsOk) {
+    why = link + "which cannot be looked at: " + status_text(looked);
+  } else if (there.kind == NameKind::missing) {
+    why = link.empty() ? "no image of that name (new makes one)" : link + "which is missing";
+  } else if (there.kind == NameKind::directory) {
+    why = link + "a folder, not an image";
+  } else if (there.kind != NameKind::file) {
+    why = link + "not a regular file";
+  }
+  return why.empty();
+}
+
+std::string replace_held_file(FileSystem& file_system, const std::string& path,
+                              FileSystem::Handle& held, std::string_view old_bytes,
+                              std::string_view bytes) {
+  FileFacts old;
+  if (const FsStatus known = file_system.facts(held, old); known != kFsOk) {
+    return status_text(known);
+  }
+  if (old.names > 1) {
+    return write_in_place(file_system, path, held, old, old_bytes, bytes);
+  }
+  std::string temporary;
+  if (std::string why = temporary_like(file_system, path, held, old, bytes, temporary);
+      !why.empty()) {
+    return why;
+  }
+  // The lock is held until the new file has the name: a run that takes it afterwards holds
+  // the old file and finds the name leading to another, so it is refused and no update is
+  // lost. Windows renames no file over one that is open, so there the lock is let go just
+  // before, and a run that takes it in that moment could still read the file as it was.
+  if (!file_system.renames_over_open_files()) {
+    file_system.close(held);
+    held = -1;
+  }
+  const FsStatus renamed = file_system.rename_temporary_over(temporary, path, old.identity);
+  if (renamed != kFsOk) {
+    file_system.remove_temporary(temporary);
+    return status_text(renamed);
+  }
+  return "";
 }
 
 }  // namespace verdanix::disk

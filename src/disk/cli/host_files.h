@@ -51,6 +51,24 @@ class HostFileWriter {
 bool read_host_file(FileSystem& file_system, const std::string& path, std::size_t limit,
                     std::string& bytes, std::string& why, FileIdentity* identity = nullptr);
 
+/// The regular file `path` names, through symbolic links of the user's own or of root's
+/// (`file` gets its path); false with why there is none in `why` (missing, a folder, a link
+/// of someone else's, which is never followed).
+bool file_behind(FileSystem& file_system, const std::string& path, std::string& file,
+                 std::string& why);
+
+/// Gives the file `path`, which the run holds open (and locked) as `held` and read as
+/// `old_bytes`, the bytes `bytes`; empty when it did, else why the file is as it was.
+/// The file stays what it was. A new file beside it takes the name, with the old one's
+/// mode, owner and group (refused where it cannot be given them, rather than made more
+/// readable or given away), and only while the name still leads to the held file. A file
+/// with other names (hard links) is written in place instead, so that every name sees the
+/// change, its old bytes kept in a file beside it until the new ones are on the disk.
+/// Where the platform renames over no open file, `held` is closed first and set to -1.
+std::string replace_held_file(FileSystem& file_system, const std::string& path,
+                              FileSystem::Handle& held, std::string_view old_bytes,
+                              std::string_view bytes);
+
 /// Why a file-system call was refused, as a message tells it.
 std::string status_text(FsStatus status);
 

@@ -25,13 +25,15 @@ std::string make_folders(FileSystem& files, const std::string& directory) {
     const std::string folder = directory.substr(0, end);
     EntryInfo info;
     const FsStatus looked = files.inspect(folder, info);
-    if (looked == kFsOk && info.kind == EntryKind::missing) {
-      if (const FsStatus made = files.make_directory(folder); made != kFsOk) {
-        return shown_host(directory) + ": cannot make " + shown_host(folder) + " (" +
-               status_text(made) + ")";
-      }
-    } else if (looked != kFsOk || info.kind != EntryKind::directory) {
+    const bool there = looked == kFsOk && info.kind == EntryKind::directory;
+    if (!there && (looked != kFsOk || info.kind != EntryKind::missing)) {
       return in_the_way(directory, folder, looked, info.kind);
+    }
+    // Made, or one there looked at again: a link on the way must be one a stranger cannot
+    // have planted, whatever it leads to.
+    if (const FsStatus made = files.make_directory(folder); made != kFsOk) {
+      return shown_host(directory) + ": " + (there ? "cannot use " : "cannot make ") +
+             (folder == directory ? "it" : shown_host(folder)) + " (" + status_text(made) + ")";
     }
     end = end == std::string::npos ? end : directory.find_first_not_of("/\\", end);
   }

@@ -188,13 +188,14 @@ int put_programs(const DiskProgramServices& services, const Request& request) {
     services.err.write(who + refusal.why + "; the image is as it was\n");
     return refusal.status;
   };
-  NameInfo there;
-  if (files.inspect_name(path, there) != kFsOk || there.kind != NameKind::file) {
-    return refuse({"no image of that name (new makes one)", disk_status::kCannotRun});
+  // The image file itself: a link of the user's or root's is followed and kept.
+  std::string file;
+  if (std::string why; !file_behind(files, path, file, why)) {
+    return refuse({why, disk_status::kCannotRun});
   }
   // Held for the whole run, so that a second run on the image is refused, not lost.
   FileSystem::Handle lock = -1;
-  if (const FsStatus status = files.open_for_replacing(path, FileIdentity{}, lock);
+  if (const FsStatus status = files.open_for_replacing(file, FileIdentity{}, lock);
       status != kFsOk) {
     return refuse({"cannot take it for writing: " + status_text(status), disk_status::kCannotRun});
   }
@@ -204,26 +205,23 @@ int put_programs(const DiskProgramServices& services, const Request& request) {
   FileIdentity read_from;
   TargetDisk target;
   Refusal refusal;
-  std::string told;
-  if (!read_whole(files, path, kLargestWritten, image, refusal.why, &read_from)) {
+  std::string told = file == path ? ""
+                                  : shown_host(path) + " is a link: the image it leads to, " +
+                                        shown_host(file) + ", is changed, the link kept\n";
+  std::string changed;
+  if (!read_whole(files, file, kLargestWritten, image, refusal.why, &read_from)) {
     refusal.status = disk_status::kCannotRun;
   } else if (!(read_from == locked)) {
-    refusal = {"another run changed it meanwhile: try again", disk_status::kCannotRun};
-  } else if (refusal = target_of(image, path, target); refusal.why.empty()) {
-    refusal = put_each(services, request, target, image, told);
+    // Another run's image took the name, or someone put another file or a link there.
+    refusal = {"another run changed it meanwhile (its name leads to another file now): try again",
+               disk_status::kCannotRun};
+  } else if (refusal = target_of(image, file, target); refusal.why.empty()) {
+    changed = image;
+    refusal = put_each(services, request, target, changed, told);
   }
   if (refusal.why.empty()) {
-    // The lock is held until the new image has the name: a run that takes it afterwards
-    // holds the old file and finds the name leading to another, so it is refused and no
-    // update is lost. Windows renames no file over one that is open, so there the lock is
-    // let go just before, and a run that takes it in that moment could still read the
-    // image as it was.
-    if (!files.renames_over_open_files()) {
-      files.close(lock);
-      lock = -1;
-    }
-    HostFileWriter writer(files, FileIdentity{});
-    if (const std::string failed = writer.write(path, OutputKind::file, image); !failed.empty()) {
+    if (const std::string failed = replace_held_file(files, file, lock, image, changed);
+        !failed.empty()) {
       refusal = {"cannot write it: " + failed, disk_status::kSomeFilesNotDone};
     }
   }

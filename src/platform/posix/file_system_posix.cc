@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
 #include <random>
 #include <string_view>
+#include <utility>
 
 #include "common/failure.h"
 #include "platform/posix/temporary_files.h"
@@ -194,6 +196,127 @@ FsStatus check_listing(int fd, bool created, const FileIdentity& protect) {
 
 // A name that keeps appearing and vanishing is given up after this many tries.
 constexpr int kListingOpenTries = 8;
+
+// A descriptor closed when it goes.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ != -1) {
+      ::close(fd_);
+    }
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+#ifdef O_PATH
+// A folder on the way is only passed through: the right to search it is enough.
+constexpr int kFolderAccess = O_PATH;
+#else
+constexpr int kFolderAccess = O_RDONLY;
+#endif
+// Never a link: one found is looked at first, and followed only when it may be.
+constexpr int kFolderOpen = kFolderAccess | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Links followed on the way to one name before it is given up, as the system gives up.
+constexpr int kMostLinks = 40;
+
+int open_folder_at(int folder, const char* name) {
+  return again_on_eintr([&] { return ::openat(folder, name, kFolderOpen); });
+}
+
+// The text of the link `name` in `folder`, which `link` describes; false when it is gone
+// or replaced since (a link's text never changes, only the link itself).
+bool read_link(int folder, const std::string& name, const struct stat& link, std::string& text) {
+  // Some file systems give a link no size: room for the longest path then.
+  constexpr std::size_t kLongestLink = 4096;
+  text.assign(std::max(static_cast<std::size_t>(link.st_size), kLongestLink) + 1, '\0');
+  const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
+  struct stat again;
+  if (length < 0 || static_cast<std::size_t>(length) >= text.size() ||
+      ::fstatat(folder, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == -1 ||
+      identity_of(again) != identity_of(link) || again.st_uid != link.st_uid) {
+    return false;
+  }
+  text.resize(static_cast<std::size_t>(length));
+  return true;
+}
+
+FsStatus walk_folder(int from, std::string_view path, int& links_left, Descriptor& folder);
+
+// The folder that the link `name` in `folder` leads to, when the link may be followed; a
+// name that is no link and no folder is path not found.
+FsStatus follow_folder_link(int folder, const std::string& name, int& links_left,
+                            Descriptor& reached) {
+  struct stat link;
+  if (::fstatat(folder, name.c_str(), &link, AT_SYMLINK_NOFOLLOW) == -1) {
+    return status_now();
+  }
+  if (!S_ISLNK(link.st_mode)) {
+    return failure::kPathNotFound;
+  }
+  if (!may_follow(link)) {
+    return kFsForeignLink;
+  }
+  std::string target;
+  if (--links_left < 0 || !read_link(folder, name, link, target)) {
+    return failure::kPathNotFound;
+  }
+  return walk_folder(folder, target, links_left, reached);
+}
+
+// The folder `path` names, from the folder `from` (or from the root), one part at a time,
+// so that no link on the way is followed that someone else could have planted.
+FsStatus walk_folder(int from, std::string_view path, int& links_left, Descriptor& folder) {
+  Descriptor at(open_folder_at(from, !path.empty() && path.front() == '/' ? "/" : "."));
+  if (at.get() == -1) {
+    return status_now();
+  }
+  for (std::size_t start = 0; start < path.size();) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string part(path.substr(start, end - start));
+    start = end + 1;
+    if (part.empty() || part == ".") {
+      continue;
+    }
+    Descriptor next(open_folder_at(at.get(), part.c_str()));
+    if (next.get() == -1) {
+      if (errno != ELOOP && errno != ENOTDIR) {
+        return status_now();
+      }
+      if (const FsStatus followed = follow_folder_link(at.get(), part, links_left, next);
+          followed != kFsOk) {
+        return followed;
+      }
+    }
+    at = std::move(next);
+  }
+  folder = std::move(at);
+  return kFsOk;
+}
+
+FsStatus walk_folder(const std::string& path, Descriptor& folder) {
+  int links_left = kMostLinks;
+  return walk_folder(AT_FDCWD, path.empty() ? "." : path, links_left, folder);
+}
+
+// The folder the last part of `path` stands in, walked as above, and that last part.
+FsStatus place_of(const std::string& path, Descriptor& folder, std::string& name) {
+  const std::size_t slash = path.find_last_of('/');
+  name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (name.empty()) {
+    name = ".";
+  }
+  return walk_folder(slash == std::string::npos ? "." : path.substr(0, slash + 1), folder);
+}
 
 }  // namespace
 
@@ -390,15 +513,20 @@ constexpr int kTemporaryNameTries = 64;
 FsStatus PosixFileSystem::create_temporary(const std::string& directory, Handle& handle,
                                            std::string& path) {
   static std::mt19937_64 numbers{std::random_device{}()};
+  Descriptor at;
+  if (const FsStatus reached = walk_folder(directory, at); reached != kFsOk) {
+    return reached;
+  }
   const std::string folder =
       directory.empty() ? "" : directory + (directory.back() == '/' ? "" : "/");
   for (int tries = 0; tries < kTemporaryNameTries; ++tries) {
-    path = folder + temporary_name(numbers());
+    const std::string name = temporary_name(numbers());
+    path = folder + name;
     const CleanupSignalsHeld held;
     // A file made here and now can be nothing that blocks: opened without O_NONBLOCK.
     const int fd = again_on_eintr([&] {
-      return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
-                    0666);
+      return ::openat(at.get(), name.c_str(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
     });
     if (fd == -1) {
       if (errno == EEXIST) {
@@ -420,32 +548,174 @@ FsStatus PosixFileSystem::flush(Handle handle) {
   return again_on_eintr([&] { return ::fsync(handle); }) == -1 ? status_now() : kFsOk;
 }
 
-FsStatus PosixFileSystem::rename_temporary(const std::string& temporary, const std::string& path) {
+namespace {
+
+// Whether `name` in `folder` is the very file `expected`, the name itself not followed.
+FsStatus is_file_there(int folder, const std::string& name, const FileIdentity& expected) {
+  struct stat there;
+  if (::fstatat(folder, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == -1) {
+    return errno == ENOENT ? kFsNameMoved : status_now();
+  }
+  return S_ISREG(there.st_mode) && identity_of(there) == expected ? kFsOk : kFsNameMoved;
+}
+
+// Renames `temporary` to `path`, both reached through folders walked safely; with
+// `expected`, only while the name is still that very file.
+FsStatus rename_within(const std::string& temporary, const std::string& path,
+                       const FileIdentity* expected) {
+  Descriptor from;
+  Descriptor to;
+  std::string from_name;
+  std::string to_name;
+  if (const FsStatus reached = place_of(temporary, from, from_name); reached != kFsOk) {
+    return reached;
+  }
+  if (const FsStatus reached = place_of(path, to, to_name); reached != kFsOk) {
+    return reached;
+  }
   const CleanupSignalsHeld held;
+  if (expected != nullptr) {
+    if (const FsStatus still = is_file_there(to.get(), to_name, *expected); still != kFsOk) {
+      return still;
+    }
+  }
   // rename(2) replaces a link itself and refuses to put a file over a folder.
-  if (::rename(temporary.c_str(), path.c_str()) == -1) {
+  if (::renameat(from.get(), from_name.c_str(), to.get(), to_name.c_str()) == -1) {
     return status_now();
   }
   forget_temporary();
   return kFsOk;
 }
 
+}  // namespace
+
+FsStatus PosixFileSystem::names_file(const std::string& path, const FileIdentity& expected) {
+  Descriptor folder;
+  std::string name;
+  const FsStatus reached = place_of(path, folder, name);
+  return reached == kFsOk ? is_file_there(folder.get(), name, expected) : reached;
+}
+
+FsStatus PosixFileSystem::rename_temporary(const std::string& temporary, const std::string& path) {
+  return rename_within(temporary, path, nullptr);
+}
+
+FsStatus PosixFileSystem::rename_temporary_over(const std::string& temporary,
+                                                const std::string& path,
+                                                const FileIdentity& expected) {
+  return rename_within(temporary, path, &expected);
+}
+
 FsStatus PosixFileSystem::remove_temporary(const std::string& temporary) {
+  Descriptor folder;
+  std::string name;
+  const FsStatus reached = place_of(temporary, folder, name);
   const CleanupSignalsHeld held;
-  const int removed = ::unlink(temporary.c_str());
+  const int removed = reached == kFsOk ? ::unlinkat(folder.get(), name.c_str(), 0) : -1;
   forget_temporary();
-  return removed == -1 ? status_now() : kFsOk;
+  return reached != kFsOk ? reached : removed == -1 ? status_now() : kFsOk;
 }
 
 FsStatus PosixFileSystem::make_directory(const std::string& path) {
-  if (again_on_eintr([&] { return ::mkdir(path.c_str(), 0777); }) == 0) {
-    return kFsOk;
+  Descriptor parent;
+  std::string name;
+  if (const FsStatus reached = place_of(path, parent, name); reached != kFsOk) {
+    return reached;
   }
-  struct stat entry;
-  if (errno == EEXIST && stat_path(path, entry) == 0 && S_ISDIR(entry.st_mode)) {
-    return kFsOk;
+  // There already (or made by someone else meanwhile): only a folder reached safely will do.
+  Descriptor made;
+  int links_left = kMostLinks;
+  const FsStatus there = walk_folder(parent.get(), name, links_left, made);
+  if (there != failure::kPathNotFound) {
+    return there;
   }
-  return status_now();
+  if (again_on_eintr([&] { return ::mkdirat(parent.get(), name.c_str(), 0777); }) == -1 &&
+      errno != EEXIST) {
+    return status_now();
+  }
+  links_left = kMostLinks;
+  const FsStatus reached = walk_folder(parent.get(), name, links_left, made);
+  return reached == failure::kPathNotFound ? failure::kAccessDenied : reached;
+}
+
+namespace {
+
+// Writes all of `bytes` at the start of the file, cuts it there and sends it to the disk.
+FsStatus write_over(int fd, std::string_view bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t count = again_on_eintr([&] {
+      return ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    });
+    if (count <= 0) {
+      return count == 0 ? failure::kDiskFull : status_now();
+    }
+    done += static_cast<std::size_t>(count);
+  }
+  if (again_on_eintr([&] { return ::ftruncate(fd, static_cast<off_t>(bytes.size())); }) == -1 ||
+      again_on_eintr([&] { return ::fsync(fd); }) == -1) {
+    return status_now();
+  }
+  return kFsOk;
+}
+
+}  // namespace
+
+FsStatus PosixFileSystem::facts(Handle handle, FileFacts& facts) {
+  facts = FileFacts{};
+  struct stat status;
+  if (::fstat(handle, &status) == -1) {
+    return status_now();
+  }
+  facts = FileFacts{identity_of(status), static_cast<std::uint32_t>(status.st_mode & 07777),
+                    static_cast<std::uint32_t>(status.st_uid),
+                    static_cast<std::uint32_t>(status.st_gid),
+                    static_cast<std::uint64_t>(status.st_nlink)};
+  return kFsOk;
+}
+
+FsStatus PosixFileSystem::give_facts_of(Handle file, Handle model) {
+  struct stat wanted;
+  struct stat made;
+  if (::fstat(model, &wanted) == -1 || ::fstat(file, &made) == -1) {
+    return status_now();
+  }
+  // The owner first: a change of owner clears the set-id bits the mode then gives back.
+  if ((made.st_uid != wanted.st_uid || made.st_gid != wanted.st_gid) &&
+      ::fchown(file, wanted.st_uid, wanted.st_gid) == -1) {
+    return errno == EPERM || errno == EINVAL ? failure::kAccessDenied : status_now();
+  }
+  return ::fchmod(file, wanted.st_mode & 07777) == -1 ? status_now() : kFsOk;
+}
+
+FsStatus PosixFileSystem::overwrite(Handle handle, std::string_view bytes, std::string_view before,
+                                    bool& restored) {
+  const CleanupSignalsHeld held;
+  const FsStatus status = write_over(handle, bytes);
+  restored = status == kFsOk || write_over(handle, before) == kFsOk;
+  return status;
+}
+
+FsStatus PosixFileSystem::follow_links(const std::string& path, std::string& target) {
+  target = path;
+  for (int links = 0;; ++links) {
+    struct stat entry;
+    if (lstat_path(target, entry) == -1) {
+      return errno == ENOENT ? kFsOk : status_now();
+    }
+    if (!S_ISLNK(entry.st_mode)) {
+      return kFsOk;
+    }
+    if (!may_follow(entry)) {
+      return kFsForeignLink;
+    }
+    const std::size_t slash = target.find_last_of('/');
+    std::string text;
+    if (links == kMostLinks || !read_link(AT_FDCWD, target, entry, text)) {
+      return failure::kPathNotFound;
+    }
+    target = text.front() == '/' || slash == std::string::npos ? text
+                                                               : target.substr(0, slash + 1) + text;
+  }
 }
 
 namespace {
@@ -468,9 +738,9 @@ FsStatus write_whole(int fd, std::string_view bytes) {
 
 // linkat(2) gives the unnamed file its name; it never replaces an entry, and a failure
 // before it leaves nothing behind, as the file's last handle closes.
-FsStatus name_unnamed_file(int fd, const std::string& path) {
+FsStatus name_unnamed_file(int fd, int folder, const std::string& name) {
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+  if (::linkat(AT_FDCWD, self.c_str(), folder, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
     return kFsOk;
   }
   if (errno == EEXIST) {
@@ -486,12 +756,14 @@ FsStatus name_unnamed_file(int fd, const std::string& path) {
 FsStatus PosixFileSystem::write_new_file(const std::string& path, std::string_view bytes,
                                          FileIdentity& identity) {
 #ifdef O_TMPFILE
-  const std::size_t slash = path.find_last_of('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  Descriptor folder;
+  std::string name;
+  if (const FsStatus reached = place_of(path, folder, name); reached != kFsOk) {
+    return reached;
+  }
   // A file made here and now can be nothing that blocks: opened without O_NONBLOCK.
   const int fd = again_on_eintr(
-      [&] { return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+      [&] { return ::openat(folder.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
   if (fd == -1) {
     // Kernels and file systems without unnamed files refuse in one of these ways.
     return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL ? kFsNotOffered : status_now();
@@ -501,7 +773,7 @@ FsStatus PosixFileSystem::write_new_file(const std::string& path, std::string_vi
     status = this->identity(fd, identity);
   }
   if (status == kFsOk) {
-    status = name_unnamed_file(fd, path);
+    status = name_unnamed_file(fd, folder.get(), name);
   }
   const bool closed = ::close(fd) == 0;
   return status == kFsOk && !closed ? status_now() : status;

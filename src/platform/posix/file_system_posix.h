@@ -35,10 +35,18 @@ class PosixFileSystem : public FileSystem {
                             std::string& path) override;
   FsStatus flush(Handle handle) override;
   FsStatus rename_temporary(const std::string& temporary, const std::string& path) override;
+  FsStatus names_file(const std::string& path, const FileIdentity& expected) override;
+  FsStatus rename_temporary_over(const std::string& temporary, const std::string& path,
+                                 const FileIdentity& expected) override;
   FsStatus remove_temporary(const std::string& temporary) override;
   FsStatus make_directory(const std::string& path) override;
   FsStatus write_new_file(const std::string& path, std::string_view bytes,
                           FileIdentity& identity) override;
+  FsStatus facts(Handle handle, FileFacts& facts) override;
+  FsStatus give_facts_of(Handle file, Handle model) override;
+  FsStatus overwrite(Handle handle, std::string_view bytes, std::string_view before,
+                     bool& restored) override;
+  FsStatus follow_links(const std::string& path, std::string& target) override;
   FsStatus open_scratch(Handle& handle) override;
 };
 

@@ -392,6 +392,55 @@ FsStatus WindowsFileSystem::rename_temporary(const std::string& temporary,
   return kFsOk;
 }
 
+FsStatus WindowsFileSystem::rename_temporary_over(const std::string& temporary,
+                                                  const std::string& path,
+                                                  const FileIdentity& expected) {
+  const FsStatus still = names_file(path, expected);
+  return still == kFsOk ? rename_temporary(temporary, path) : still;
+}
+
+FsStatus WindowsFileSystem::facts(Handle handle, FileFacts& facts) {
+  facts = FileFacts{};
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(from_handle(handle), &information)) {
+    return status_now();
+  }
+  facts.identity = identity_of(information);
+  facts.names = information.nNumberOfLinks;
+  return kFsOk;
+}
+
+namespace {
+
+// Writes all of `bytes` at the start of the file, cuts it there and sends it to the disk.
+FsStatus write_over(HANDLE file, std::string_view bytes) {
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
+    return status_now();
+  }
+  for (std::size_t done = 0; done < bytes.size();) {
+    DWORD count = 0;
+    const DWORD offered = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, MAXDWORD));
+    if (!WriteFile(file, bytes.data() + done, offered, &count, nullptr)) {
+      return status_now();
+    }
+    if (count == 0) {
+      return failure::kDiskFull;
+    }
+    done += count;
+  }
+  return SetEndOfFile(file) && FlushFileBuffers(file) ? kFsOk : status_now();
+}
+
+}  // namespace
+
+FsStatus WindowsFileSystem::overwrite(Handle handle, std::string_view bytes,
+                                      std::string_view before, bool& restored) {
+  const FsStatus status = write_over(from_handle(handle), bytes);
+  restored = status == kFsOk || write_over(from_handle(handle), before) == kFsOk;
+  return status;
+}
+
 FsStatus WindowsFileSystem::remove_temporary(const std::string& temporary) {
   const BOOL removed = DeleteFileW(wide_path(temporary).c_str());
   temporary_recorded = false;

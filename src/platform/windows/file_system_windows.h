@@ -48,7 +48,12 @@ class WindowsFileSystem : public FileSystem {
                             std::string& path) override;
   FsStatus flush(Handle handle) override;
   FsStatus rename_temporary(const std::string& temporary, const std::string& path) override;
+  FsStatus rename_temporary_over(const std::string& temporary, const std::string& path,
+                                 const FileIdentity& expected) override;
   FsStatus remove_temporary(const std::string& temporary) override;
+  FsStatus facts(Handle handle, FileFacts& facts) override;
+  FsStatus overwrite(Handle handle, std::string_view bytes, std::string_view before,
+                     bool& restored) override;
   FsStatus make_directory(const std::string& path) override;
   FsStatus open_scratch(Handle& handle) override;
 };

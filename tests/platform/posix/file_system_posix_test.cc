@@ -301,5 +301,90 @@ TEST_F(PosixFileSystemTest, ANewFileIsNamedOnlyWholeAndNeverOverAnything) {
   EXPECT_EQ(names, (std::vector<std::string>{"DANGLE", "DIR", "FILE", "NEW", "PIPE", "READONLY"}));
 }
 
+// Every folder on the way to a name that is made, written or renamed is walked one part at
+// a time: a stranger's link anywhere on it is never followed, the user's own and root's are,
+// also where such a link leads on through a stranger's.
+TEST_F(PosixFileSystemTest, NoStrangersLinkOnTheWayToAnOutputIsFollowed) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give links to other owners";
+  }
+  stdfs::create_directory(path("SHARED"));
+  ::chmod(path("SHARED").c_str(), 01777);
+  stdfs::create_symlink(path("DIR"), path("SHARED/STRANGER"));
+  ASSERT_EQ(::lchown(path("SHARED/STRANGER").c_str(), 4243, 4243), 0);
+  stdfs::create_symlink(path("DIR"), path("SHARED/MINE"));
+  stdfs::create_symlink("SHARED/STRANGER", path("THROUGH"));  // mine, leading on through theirs
+  for (const char* way :
+       {"SHARED/STRANGER", "SHARED/STRANGER/", "THROUGH", "SHARED/MINE/../SHARED/STRANGER"}) {
+    SCOPED_TRACE(way);
+    const std::string folder = path(way);
+    FileIdentity identity;
+    EXPECT_EQ(fs_.make_directory(folder + "/SUB"), kFsForeignLink);
+    EXPECT_EQ(fs_.make_directory(folder), kFsForeignLink);
+    EXPECT_EQ(fs_.write_new_file(folder + "/NEW", "x", identity), kFsForeignLink);
+    FileSystem::Handle handle = -1;
+    std::string temporary;
+    EXPECT_EQ(fs_.create_temporary(folder, handle, temporary), kFsForeignLink);
+  }
+  EXPECT_TRUE(stdfs::is_empty(path("DIR")));
+
+  FileSystem::Handle handle = -1;
+  std::string temporary;
+  ASSERT_EQ(fs_.create_temporary(path("SHARED/MINE"), handle, temporary), kFsOk);
+  fs_.close(handle);
+  EXPECT_EQ(fs_.rename_temporary(temporary, path("SHARED/STRANGER/TAKEN")), kFsForeignLink);
+  EXPECT_EQ(fs_.rename_temporary(temporary, path("SHARED/MINE/TAKEN")), kFsOk);
+  EXPECT_EQ(fs_.make_directory(path("SHARED/MINE/SUB")), kFsOk);
+  EXPECT_TRUE(stdfs::is_directory(path("DIR/SUB")));
+  EXPECT_TRUE(stdfs::is_regular_file(path("DIR/TAKEN")));
+}
+
+TEST_F(PosixFileSystemTest, LinksToAFileAreFollowedToItsOwnName) {
+  stdfs::create_directory(path("DIR/IN"));
+  stdfs::create_symlink("../../FILE", path("DIR/IN/UP"));
+  stdfs::create_symlink("DIR/IN/UP", path("FIRST"));
+  std::string target;
+  EXPECT_EQ(fs_.follow_links(path("FIRST"), target), kFsOk);
+  EXPECT_EQ(stdfs::canonical(target), stdfs::canonical(path("FILE")));
+  EXPECT_FALSE(stdfs::is_symlink(target));
+  EXPECT_EQ(fs_.follow_links(path("FILE"), target), kFsOk);
+  EXPECT_EQ(target, path("FILE"));
+  EXPECT_EQ(fs_.follow_links(path("DANGLE"), target), kFsOk);
+  EXPECT_EQ(target, path("NOWHERE"));
+  stdfs::create_symlink("LOOP", path("LOOP"));
+  EXPECT_EQ(fs_.follow_links(path("LOOP"), target), 76);
+}
+
+TEST_F(PosixFileSystemTest, AChangedFileKeepsWhatItWas) {
+  make_file("IMAGE", "old bytes, longer", 0640);
+  ::link(path("IMAGE").c_str(), path("SECOND").c_str());
+  FileSystem::Handle held = -1;
+  ASSERT_EQ(fs_.open_for_replacing(path("IMAGE"), FileIdentity{}, held), kFsOk);
+  FileFacts facts;
+  ASSERT_EQ(fs_.facts(held, facts), kFsOk);
+  EXPECT_EQ(facts.mode, 0640u);
+  EXPECT_EQ(facts.names, 2u);
+  EXPECT_EQ(facts.identity, identity_of("SECOND"));
+
+  bool restored = false;
+  EXPECT_EQ(fs_.overwrite(held, "new", "old bytes, longer", restored), kFsOk);
+  EXPECT_TRUE(restored);
+  EXPECT_EQ(bytes_of("SECOND"), "new");
+
+  FileSystem::Handle made = -1;
+  std::string temporary;
+  ASSERT_EQ(fs_.create_temporary(folder_.path(), made, temporary), kFsOk);
+  EXPECT_EQ(fs_.give_facts_of(made, held), kFsOk);
+  struct stat given;
+  ASSERT_EQ(::fstat(made, &given), 0);
+  EXPECT_EQ(given.st_mode & 07777, 0640u);
+  fs_.close(made);
+  EXPECT_EQ(fs_.rename_temporary_over(temporary, path("FILE"), facts.identity), kFsNameMoved);
+  EXPECT_EQ(bytes_of("FILE"), "bytes");
+  EXPECT_EQ(fs_.rename_temporary_over(temporary, path("DANGLE"), facts.identity), kFsNameMoved);
+  EXPECT_EQ(fs_.remove_temporary(temporary), kFsOk);
+  fs_.close(held);
+}
+
 }  // namespace
 }  // namespace verdanix

@@ -232,6 +232,34 @@ TEST_F(WindowsFileSystemTest, AFileInUseElsewhereIsASharingViolation) {
   EXPECT_EQ(bytes_of("PROG.BAS"), "program");
 }
 
+TEST_F(WindowsFileSystemTest, AnImageIsReplacedOnlyWhileItsNameLeadsToItAndHardLinksAreCounted) {
+  make_file("IMAGE.DSK", "old image");
+  FileSystem::Handle held = -1;
+  ASSERT_EQ(fs_.open_for_replacing("IMAGE.DSK", FileIdentity{}, held), kFsOk);
+  FileFacts facts;
+  ASSERT_EQ(fs_.facts(held, facts), kFsOk);
+  EXPECT_EQ(facts.names, 1u);
+  bool restored = false;
+  EXPECT_EQ(fs_.overwrite(held, "new", "old image", restored), kFsOk);
+  fs_.close(held);
+  EXPECT_EQ(bytes_of("IMAGE.DSK"), "new");
+
+  FileSystem::Handle made = -1;
+  std::string temporary;
+  ASSERT_EQ(fs_.create_temporary("", made, temporary), kFsOk);
+  fs_.close(made);
+  EXPECT_EQ(fs_.rename_temporary_over(temporary, "PROG.BAS", facts.identity), kFsNameMoved);
+  EXPECT_EQ(bytes_of("PROG.BAS"), "program");
+  EXPECT_EQ(fs_.rename_temporary_over(temporary, "IMAGE.DSK", facts.identity), kFsOk);
+  EXPECT_EQ(bytes_of("IMAGE.DSK"), "");
+
+  ASSERT_TRUE(CreateHardLinkW(L"SECOND.DSK", L"IMAGE.DSK", nullptr));
+  ASSERT_EQ(fs_.open_for_replacing("IMAGE.DSK", FileIdentity{}, held), kFsOk);
+  ASSERT_EQ(fs_.facts(held, facts), kFsOk);
+  EXPECT_EQ(facts.names, 2u);
+  fs_.close(held);
+}
+
 TEST_F(WindowsFileSystemTest, NamesOutsideTheCodePageNeverListAsMarks) {
   const HANDLE made = CreateFileW(L"\u0100BC.BAS", GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
