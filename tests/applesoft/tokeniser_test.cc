@@ -115,6 +115,33 @@ TEST(Tokenise, BadTextIsRefusedWithItsRow) {
   EXPECT_EQ(warned.warnings[1].rfind("line 2: longer than the 239", 0), 0u);
 }
 
+// Applesoft takes at most 239 characters typed at its prompt; a row one longer is warned
+// of, whatever ends it. A listing's rows are no typed lines, however long.
+TEST(Tokenise, OnlyATypedRowPast239CharactersIsWarnedOf) {
+  struct Row {
+    std::string text;
+    bool warned;
+  };
+  const std::string typed_239 = "10 REM" + std::string(233, 'A');
+  const Row rows[] = {
+      {typed_239, false},
+      {typed_239 + "\r\n", false},
+      {typed_239 + "A", true},
+      {"  " + typed_239.substr(0, 237), false},  // leading blanks are typed too
+      {"  " + typed_239.substr(0, 238), true},
+      {" 10  REM " + std::string(300, 'A') + "\r\n", false},
+  };
+  for (const Row& row : rows) {
+    const TokenisedProgram program = tokenise(row.text);
+    ASSERT_EQ(program.error, "") << row.text.size();
+    ASSERT_EQ(program.warnings.size(), row.warned ? 1U : 0U) << row.text.size();
+    if (row.warned) {
+      EXPECT_EQ(program.warnings[0],
+                "line 1: longer than the 239 characters Applesoft takes typed");
+    }
+  }
+}
+
 // A program of random lines whose listing holds it whole: keywords and plain characters in
 // code (no blank, no lower case, no byte 235 and up), strings without keyword bytes.
 std::string random_program(std::mt19937& random) {
