@@ -1,10 +1,13 @@
-// The archive readers on bytes in memory: NuFX's CRCs and ShrinkIt's LZW/1 framing, a
-// Binary II file's headers, and squeeze's damage.
+// The archive readers on bytes in memory: NuFX's CRCs, headers cut anywhere and ShrinkIt's
+// LZW framing, a Binary II file's headers, squeeze's damage, and a zip's end records.
 #include <gtest/gtest.h>
 
 #include "disk/archive/binary_two.h"
 #include "disk/archive/nufx.h"
 #include "disk/archive/squeeze.h"
+#include "disk/archive/zip_archive.h"
+#include "doubles/memory_file_system.h"
+#include "support/image_writer.h"
 
 namespace verdanix::disk {
 namespace {
@@ -40,6 +43,172 @@ TEST(Nufx, Lzw1ChunksWithoutLzwAreRunLengthDecoded) {
   thread[0] = static_cast<char>(thread[0] ^ 1);  // a CRC that does not fit
   EXPECT_FALSE(unpack_shrinkit(thread, 1, 10, out, why));
   EXPECT_EQ(why, "LZW/1: its CRC does not match: damaged");
+}
+
+using doubles::put_word;
+
+// A NuFX archive of one record: a stored data fork of "HELLO" under the record's own
+// (old-style) name, each CRC as the format computes it.
+std::string one_record_nufx() {
+  constexpr std::size_t kAttributes = 58;
+  std::string record(kAttributes, '\0');
+  record.replace(0, 4, "\x4E\xF5\x46\xD8");
+  put_word(record, 6, kAttributes, 2);
+  put_word(record, 10, 1, 4);  // one thread
+  record[16] = '/';
+  put_word(record, 22, 0x06, 4);
+  put_word(record, 26, 0x2000, 4);
+  put_word(record, kAttributes - 2, 5, 2);
+  record += "HELLO";
+  std::string thread(16, '\0');
+  put_word(thread, 0, 2, 2);  // data, stored, a data fork
+  put_word(thread, 8, 5, 4);
+  put_word(thread, 12, 5, 4);
+  record += thread;
+  put_word(record, 4, disk::crc16(std::string_view(record).substr(6), 0), 2);
+  std::string master(48, '\0');
+  master.replace(0, 6, "\x4E\xF5\x46\xE9\x6C\xE5");
+  put_word(master, 8, 1, 4);
+  put_word(master, 38, static_cast<std::uint32_t>(48 + record.size() + 5), 4);
+  put_word(master, 6, disk::crc16(std::string_view(master).substr(8), 0), 2);
+  return master + record + "HELLO";
+}
+
+// Cut at any byte, the archive is refused or read up to the cut, and each cut is named.
+TEST(Nufx, AnArchiveCutAnywhereIsToldWhereNeverReadPast) {
+  const std::string whole = one_record_nufx();
+  struct Cut {
+    std::size_t at;
+    const char* why;      ///< why the archive is refused; null when it opens
+    const char* problem;  ///< the one problem its records give, "" for none
+  };
+  const Cut cuts[] = {
+      {6, "NuFX: no master header", ""},
+      {8, "NuFX: no master header", ""},
+      {20, "NuFX: no master header", ""},
+      {47, "NuFX: no master header", ""},
+      {48, nullptr, "NuFX record 1: missing or damaged (the archive claims more)"},
+      {48 + 59, nullptr, "NuFX record 1: missing or damaged (the archive claims more)"},
+      {48 + 60, nullptr, "NuFX record 1: its threads reach past the end of the file"},
+      {48 + 63 + 15, nullptr, "NuFX record 1: its threads reach past the end of the file"},
+      {whole.size() - 1, nullptr, "NuFX record 1: a thread reaches past the end of the file"},
+      {whole.size(), nullptr, ""},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.at);
+    std::string why;
+    const auto read = NufxArchive::open(std::make_shared<MemoryByteSource>(whole.substr(0, cut.at)),
+                                        UnpackRoom{1 << 20}, why);
+    if (cut.why != nullptr) {
+      EXPECT_EQ(read, nullptr);
+      EXPECT_EQ(why, cut.why);
+      continue;
+    }
+    ASSERT_NE(read, nullptr) << why;
+    const bool whole_read = std::string_view(cut.problem).empty();
+    EXPECT_EQ(read->problems(),
+              whole_read ? std::vector<std::string>{} : std::vector<std::string>{cut.problem});
+    ASSERT_EQ(read->members().size(), whole_read ? 1U : 0U);
+    if (whole_read) {
+      EXPECT_EQ(read->members()[0].name, "HELLO");
+      EXPECT_EQ(read->members()[0].file_type, 0x06);
+      EXPECT_EQ(read->members()[0].aux, 0x2000U);
+      std::string bytes;
+      ASSERT_TRUE(read->unpack(0, bytes, why)) << why;
+      EXPECT_EQ(bytes, "HELLO");
+    }
+  }
+  std::string damaged = whole;
+  damaged[30] = static_cast<char>(damaged[30] ^ 1);
+  std::string why;
+  EXPECT_EQ(
+      NufxArchive::open(std::make_shared<MemoryByteSource>(damaged), UnpackRoom{1 << 20}, why),
+      nullptr);
+  EXPECT_EQ(why, "NuFX: its master header is damaged (CRC)");
+}
+
+// LZW threads cut inside a chunk's header or inside a run: each told, none read past its end.
+// LZW/1 starts with the CRC, both then give a volume number and the delimiter ($DB).
+TEST(Nufx, LzwCutInsideAChunkOrARunIsRefused) {
+  const std::string lzw1_start("\x00\x00\xFE\xDB", 4);
+  const std::string lzw2_start("\xFE\xDB", 2);
+  struct Cut {
+    const char* what;
+    int version;
+    std::string thread;
+    std::uint64_t length;
+    const char* why;  ///< empty: the thread gives `length` As
+  };
+  const Cut cuts[] = {
+      {"LZW/2, ten As as one run", 2,
+       lzw2_start + std::string("\x03\x00\xDB"
+                                "A\x09",
+                                5),
+       10, ""},
+      {"LZW/2, cut in a chunk's first word", 2, lzw2_start + "\x03", 10, "LZW: cut short"},
+      {"LZW/2, cut in an LZW chunk's length word", 2, lzw2_start + "\x00\x90\x10", 10,
+       "LZW: cut short"},
+      {"LZW/2, an LZW chunk shorter than its header", 2,
+       lzw2_start + std::string("\x00\x90\x03\x00", 4), 10, "LZW: cut short"},
+      {"LZW/2, a run cut after its byte", 2,
+       lzw2_start + std::string("\x03\x00"
+                                "AA\xDB"
+                                "A",
+                                6),
+       3, "LZW: damaged runs"},
+      {"LZW/2, a run cut after its delimiter", 2,
+       lzw2_start + std::string("\x02\x00"
+                                "A\xDB",
+                                4),
+       2, "LZW: damaged runs"},
+      {"LZW/1, a run cut after its byte", 1,
+       lzw1_start + std::string("\x02\x00\x00\xDB"
+                                "A",
+                                5),
+       2, "LZW: damaged runs"},
+      {"LZW/1, cut in a chunk's header", 1, lzw1_start + std::string("\x02\x00", 2), 2,
+       "LZW: cut short"},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    std::string out;
+    std::string why;
+    const bool read = unpack_shrinkit(cut.thread, cut.version, cut.length, out, why);
+    EXPECT_EQ(why, cut.why);
+    EXPECT_EQ(read, std::string_view(cut.why).empty());
+    if (read) {
+      EXPECT_EQ(out, std::string(cut.length, 'A'));
+    }
+  }
+}
+
+// More than memory keeps goes to a scratch file; one that fails is told, not lost.
+TEST(Nufx, AScratchFileThatFailsIsToldByTheUnpacker) {
+  constexpr std::uint64_t kLength = std::uint64_t{3} << 20;
+  std::string thread = "\xFE\xDB";
+  for (std::uint64_t done = 0; done < kLength; done += 4096) {
+    thread += std::string("\x30\x00", 2);  // 48 bytes of runs, no LZW: 16 runs of 256 zeros
+    for (int run = 0; run < 16; ++run) {
+      thread += std::string("\xDB\x00\xFF", 3);
+    }
+  }
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    doubles::MemoryFileSystem files;
+    if (fails) {
+      files.add_fault({doubles::MemoryFileSystem::Op::write, 61, 3});
+    }
+    MemoryByteSource source(thread);
+    UnpackedBytes out(UnpackRoom{32 << 20, &files});
+    std::string why;
+    EXPECT_EQ(unpack_shrinkit(source, 0, thread.size(), 2, kLength, out, why), !fails);
+    EXPECT_EQ(why,
+              fails ? "LZW: its unpacked bytes could not be written to a scratch file (61)" : "");
+    EXPECT_EQ(files.scratch_count(), 1U);
+    if (!fails) {
+      EXPECT_TRUE(whole_of(*out.finish()) == std::string(kLength, '\0'));
+    }
+  }
 }
 
 TEST(BinaryTwo, HeadersGiveEachFileWithItsTypeAndAux) {
@@ -140,6 +309,80 @@ TEST(Squeeze, UndoesHuffmanThenRunsAndRefusesWhatIsDamaged) {
     if (done) {
       EXPECT_EQ(whole_of(*out.finish()), std::string(200, 'A')) << squeeze_case.label;
     }
+  }
+}
+
+// A zip of one stored member, with what its end record and directory entry are made to say.
+struct ZipCase {
+  const char* what;
+  std::string zip;
+  const char* why;  ///< why it is refused; empty when its member is read
+};
+
+std::string zip_of_hello(const std::string& comment = "", const std::string& extra = "") {
+  return doubles::zip_stored({{"HELLO", "HELLO, WORLD", extra}}, comment);
+}
+
+// The zip with a zip64 end-record locator before its end record, pointing at `zip64_end`
+// (where no zip64 end record is), and the end record's member counts made `count`.
+std::string with_lying_locator(std::string zip, std::uint32_t count) {
+  const std::size_t end = zip.size() - 22;
+  std::string locator(20, '\0');
+  put_word(locator, 0, 0x07064B50, 4);
+  put_word(locator, 8, 0, 4);  // the file's first byte: a local header, not a zip64 end
+  put_word(locator, 16, 1, 4);
+  put_word(zip, end + 8, count, 2);
+  put_word(zip, end + 10, count, 2);
+  return zip.insert(end, locator);
+}
+
+// A directory entry's length of $FFFFFFFF, the real one in the zip64 extra field that
+// follows an extended-timestamp field.
+std::string zip64_after_timestamp() {
+  const std::string extra("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
+  std::string zip64(12, '\0');
+  put_word(zip64, 0, 0x0001, 2);
+  put_word(zip64, 2, 8, 2);
+  put_word(zip64, 4, 12, 4);
+  std::string zip = zip_of_hello("", extra + zip64);
+  const std::size_t entry = zip.find("PK\x01\x02");
+  put_word(zip, entry + 24, 0xFFFFFFFF, 4);
+  return zip;
+}
+
+TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
+  const ZipCase cases[] = {
+      {"a plain zip", zip_of_hello(), ""},
+      {"a comment of 255 bytes", zip_of_hello(std::string(255, 'c')), ""},
+      {"a comment of 256 bytes", zip_of_hello(std::string(256, 'c')), ""},
+      {"a comment of 65,535 bytes", zip_of_hello(std::string(65535, 'c')), ""},
+      {"a comment holding an end record's signature",
+       zip_of_hello(std::string("PK\x05\x06", 4) + std::string(300, 'c')), ""},
+      {"a comment cut short", zip_of_hello(std::string(300, 'c')).substr(0, 200),
+       "zip: no end of its directory (cut short?)"},
+      {"a zip64 length after another extra field", zip64_after_timestamp(), ""},
+      {"a locator to nothing, the count not needing it", with_lying_locator(zip_of_hello(), 1), ""},
+      {"a locator to nothing, only the count $FFFF", with_lying_locator(zip_of_hello(), 0xFFFF),
+       "zip: its zip64 end record is not where its locator says"},
+  };
+  for (const ZipCase& zip_case : cases) {
+    SCOPED_TRACE(zip_case.what);
+    std::string why;
+    const auto read = ZipArchive::open(std::make_shared<MemoryByteSource>(zip_case.zip),
+                                       UnpackRoom{1 << 20}, why);
+    if (!std::string_view(zip_case.why).empty()) {
+      EXPECT_EQ(read, nullptr);
+      EXPECT_EQ(why, zip_case.why);
+      continue;
+    }
+    ASSERT_NE(read, nullptr) << why;
+    EXPECT_TRUE(read->problems().empty());
+    ASSERT_EQ(read->members().size(), 1U);
+    EXPECT_EQ(read->members()[0].name, "HELLO");
+    EXPECT_EQ(read->members()[0].length, 12U);
+    std::string bytes;
+    ASSERT_TRUE(read->unpack(0, bytes, why)) << why;
+    EXPECT_EQ(bytes, "HELLO, WORLD");
   }
 }
 
