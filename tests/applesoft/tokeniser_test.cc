@@ -107,7 +107,9 @@ TEST(Tokenise, BadTextIsRefusedWithItsRow) {
   for (int line = 0; line < 4000; ++line) {
     huge += std::to_string(line) + " PRINT \"0123456789\"\n";
   }
-  EXPECT_NE(tokenise(huge).error.find("more than the 32750 verdanix reads"), std::string::npos);
+  const TokenisedProgram too_long = tokenise(huge);
+  EXPECT_NE(too_long.error.find("more than the 32750 verdanix reads"), std::string::npos);
+  EXPECT_EQ(too_long.error_row, 4000U);  // the last row, the text's own last LF no row of its own
   const TokenisedProgram warned = tokenise("64000 END\n10 " + std::string(240, 'A') + "\n");
   EXPECT_EQ(warned.error, "");
   ASSERT_EQ(warned.warnings.size(), 2u);
