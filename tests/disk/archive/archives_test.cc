@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "disk/archive/binary_two.h"
+#include "disk/archive/file_volume.h"
 #include "disk/archive/nufx.h"
 #include "disk/archive/squeeze.h"
 #include "disk/archive/zip_archive.h"
@@ -47,31 +48,32 @@ TEST(Nufx, Lzw1ChunksWithoutLzwAreRunLengthDecoded) {
 
 using doubles::put_word;
 
-// A NuFX archive of one record: a stored data fork of "HELLO" under the record's own
-// (old-style) name, each CRC as the format computes it.
-std::string one_record_nufx() {
+// A NuFX archive of one record: a stored data fork under the record's own (old-style)
+// name, its parts parted by `separator`, each CRC as the format computes it.
+std::string one_record_nufx(const std::string& name = "HELLO", const std::string& data = "HELLO",
+                            char separator = '/') {
   constexpr std::size_t kAttributes = 58;
   std::string record(kAttributes, '\0');
   record.replace(0, 4, "\x4E\xF5\x46\xD8");
   put_word(record, 6, kAttributes, 2);
   put_word(record, 10, 1, 4);  // one thread
-  record[16] = '/';
+  record[16] = separator;
   put_word(record, 22, 0x06, 4);
   put_word(record, 26, 0x2000, 4);
-  put_word(record, kAttributes - 2, 5, 2);
-  record += "HELLO";
+  put_word(record, kAttributes - 2, static_cast<std::uint32_t>(name.size()), 2);
+  record += name;
   std::string thread(16, '\0');
   put_word(thread, 0, 2, 2);  // data, stored, a data fork
-  put_word(thread, 8, 5, 4);
-  put_word(thread, 12, 5, 4);
+  put_word(thread, 8, static_cast<std::uint32_t>(data.size()), 4);
+  put_word(thread, 12, static_cast<std::uint32_t>(data.size()), 4);
   record += thread;
   put_word(record, 4, disk::crc16(std::string_view(record).substr(6), 0), 2);
   std::string master(48, '\0');
   master.replace(0, 6, "\x4E\xF5\x46\xE9\x6C\xE5");
   put_word(master, 8, 1, 4);
-  put_word(master, 38, static_cast<std::uint32_t>(48 + record.size() + 5), 4);
+  put_word(master, 38, static_cast<std::uint32_t>(48 + record.size() + data.size()), 4);
   put_word(master, 6, disk::crc16(std::string_view(master).substr(8), 0), 2);
-  return master + record + "HELLO";
+  return master + record + data;
 }
 
 // Cut at any byte, the archive is refused or read up to the cut, and each cut is named.
@@ -125,6 +127,64 @@ TEST(Nufx, AnArchiveCutAnywhereIsToldWhereNeverReadPast) {
       NufxArchive::open(std::make_shared<MemoryByteSource>(damaged), UnpackRoom{1 << 20}, why),
       nullptr);
   EXPECT_EQ(why, "NuFX: its master header is damaged (CRC)");
+}
+
+// A record's path is parted by its own separator, a printable one; a blank is no separator.
+TEST(Nufx, ARecordsPathIsPartedByItsOwnSeparator) {
+  struct Path {
+    const char* stored;
+    char separator;
+    const char* read;
+  };
+  const Path paths[] = {{"GAMES:HELLO", ':', "GAMES/HELLO"},
+                        {"MY PROG", ' ', "MY PROG"},
+                        {"A:B", '\x7F', "A:B"},
+                        {"A:B", '\0', "A:B"}};
+  for (const Path& path : paths) {
+    std::string why;
+    const auto read = NufxArchive::open(
+        std::make_shared<MemoryByteSource>(one_record_nufx(path.stored, "X", path.separator)),
+        UnpackRoom{1 << 20}, why);
+    ASSERT_NE(read, nullptr) << why;
+    ASSERT_EQ(read->members().size(), 1U);
+    EXPECT_EQ(read->members()[0].name, path.read) << path.stored;
+  }
+}
+
+// Bytes in memory whose reads past `readable` fail, as a file's can; the largest read
+// asked for is kept.
+class WatchedSource final : public ByteSource {
+ public:
+  WatchedSource(std::string bytes, std::uint64_t readable)
+      : bytes_(std::move(bytes)), readable_(readable) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
+    largest_read = std::max(largest_read, count);
+    return offset + count <= readable_ && MemoryByteSource(bytes_).read(offset, out, count);
+  }
+  std::size_t largest_read = 0;
+
+ private:
+  std::string bytes_;
+  std::uint64_t readable_;
+};
+
+// The directory is read without the data after it: a record of a 200 KB file costs a read
+// of its headers. A member whose bytes then cannot be read is told so.
+TEST(Nufx, HeadersAreReadWithoutTheDataAndADataReadThatFailsIsTold) {
+  const std::string data(200 * 1024, 'D');
+  const std::string nufx = one_record_nufx("BIG", data);
+  const auto source = std::make_shared<WatchedSource>(nufx, nufx.size() - 1);
+  std::string why;
+  const auto read = NufxArchive::open(source, UnpackRoom{1 << 20}, why);
+  ASSERT_NE(read, nullptr) << why;
+  ASSERT_EQ(read->members().size(), 1U);
+  EXPECT_EQ(read->members()[0].length, data.size());
+  EXPECT_LT(source->largest_read, 1024U);
+  std::string bytes;
+  EXPECT_FALSE(read->unpack(0, bytes, why));
+  EXPECT_EQ(why, "its bytes could not be read");
+  EXPECT_EQ(bytes, "");
 }
 
 // LZW threads cut inside a chunk's header or inside a run: each told, none read past its end.
@@ -384,6 +444,24 @@ TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
     ASSERT_TRUE(read->unpack(0, bytes, why)) << why;
     EXPECT_EQ(bytes, "HELLO, WORLD");
   }
+}
+
+// A catalog entry the archive's volume never gave (a bad id) is refused, never read.
+TEST(FileVolume, AnEntryNotInTheArchiveIsRefused) {
+  std::string why;
+  const std::shared_ptr<FileArchive> archive = NufxArchive::open(
+      std::make_shared<MemoryByteSource>(one_record_nufx()), UnpackRoom{1 << 20}, why);
+  ASSERT_NE(archive, nullptr) << why;
+  FileVolume volume("NuFX archive", archive, {{"HELLO", 0xFC, 0x0801, 5, 0}});
+  const VolumeCatalog catalog = volume.read_catalog();
+  ASSERT_EQ(catalog.entries.size(), 1U);
+  EXPECT_EQ(volume.read_file(catalog.entries[0]).bytes, "HELLO");
+  CatalogEntry stranger = catalog.entries[0];
+  stranger.id = 1;
+  const StoredFile file = volume.read_file(stranger);
+  EXPECT_EQ(file.problem, "it is not in this archive");
+  EXPECT_EQ(file.bytes, "");
+  EXPECT_EQ(volume.read_program(stranger).problem, "it is not in this archive");
 }
 
 }  // namespace
