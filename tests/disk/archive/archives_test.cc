@@ -51,7 +51,7 @@ using doubles::put_word;
 // A NuFX archive of one record: a stored data fork under the record's own (old-style)
 // name, its parts parted by `separator`, each CRC as the format computes it.
 std::string one_record_nufx(const std::string& name = "HELLO", const std::string& data = "HELLO",
-                            char separator = '/') {
+                            char separator = '/', std::uint32_t thread_kind = 0) {
   constexpr std::size_t kAttributes = 58;
   std::string record(kAttributes, '\0');
   record.replace(0, 4, "\x4E\xF5\x46\xD8");
@@ -63,7 +63,8 @@ std::string one_record_nufx(const std::string& name = "HELLO", const std::string
   put_word(record, kAttributes - 2, static_cast<std::uint32_t>(name.size()), 2);
   record += name;
   std::string thread(16, '\0');
-  put_word(thread, 0, 2, 2);  // data, stored, a data fork
+  put_word(thread, 0, 2, 2);  // data, stored, of the kind asked (0: a data fork)
+  put_word(thread, 4, thread_kind, 2);
   put_word(thread, 8, static_cast<std::uint32_t>(data.size()), 4);
   put_word(thread, 12, static_cast<std::uint32_t>(data.size()), 4);
   record += thread;
@@ -148,6 +149,26 @@ TEST(Nufx, ARecordsPathIsPartedByItsOwnSeparator) {
     ASSERT_NE(read, nullptr) << why;
     ASSERT_EQ(read->members().size(), 1U);
     EXPECT_EQ(read->members()[0].name, path.read) << path.stored;
+  }
+}
+
+// Only a data fork or a disk image is a record's data; a resource fork, or a kind no
+// reader knows, is not.
+TEST(Nufx, OnlyADataForkOrADiskImageIsARecordsData) {
+  struct Kind {
+    std::uint32_t kind;
+    bool member;
+  };
+  for (const Kind kind : {Kind{0, true}, Kind{1, true}, Kind{2, false}, Kind{0x0100, false}}) {
+    std::string why;
+    const auto read = NufxArchive::open(
+        std::make_shared<MemoryByteSource>(one_record_nufx("HELLO", "HELLO", '/', kind.kind)),
+        UnpackRoom{1 << 20}, why);
+    ASSERT_NE(read, nullptr) << why;
+    ASSERT_EQ(read->members().size(), kind.member ? 1U : 0U) << kind.kind;
+    if (kind.member) {
+      EXPECT_EQ(read->members()[0].holds_disk, kind.kind == 1);
+    }
   }
 }
 
@@ -242,15 +263,18 @@ TEST(Nufx, LzwCutInsideAChunkOrARunIsRefused) {
   }
 }
 
-// More than memory keeps goes to a scratch file; one that fails is told, not lost.
-TEST(Nufx, AScratchFileThatFailsIsToldByTheUnpacker) {
-  constexpr std::uint64_t kLength = std::uint64_t{3} << 20;
+// More than memory keeps goes to a scratch file; one that fails is told, not lost. The
+// chunks are stored as they are (no runs, no LZW), so the packed bytes pass what the
+// reader holds at once.
+TEST(Nufx, ManyChunksReadWholeAndAScratchFileThatFailsIsTold) {
+  constexpr std::size_t kChunks = 768;  // 3 MiB
   std::string thread = "\xFE\xDB";
-  for (std::uint64_t done = 0; done < kLength; done += 4096) {
-    thread += std::string("\x30\x00", 2);  // 48 bytes of runs, no LZW: 16 runs of 256 zeros
-    for (int run = 0; run < 16; ++run) {
-      thread += std::string("\xDB\x00\xFF", 3);
-    }
+  std::string expected;
+  for (std::size_t chunk = 0; chunk < kChunks; ++chunk) {
+    std::string bytes(4096, static_cast<char>(chunk * 7));
+    bytes[chunk % 4096] = 'X';
+    thread += std::string("\x00\x10", 2) + bytes;  // 4,096 bytes, no LZW
+    expected += bytes;
   }
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails);
@@ -261,12 +285,12 @@ TEST(Nufx, AScratchFileThatFailsIsToldByTheUnpacker) {
     MemoryByteSource source(thread);
     UnpackedBytes out(UnpackRoom{32 << 20, &files});
     std::string why;
-    EXPECT_EQ(unpack_shrinkit(source, 0, thread.size(), 2, kLength, out, why), !fails);
+    EXPECT_EQ(unpack_shrinkit(source, 0, thread.size(), 2, expected.size(), out, why), !fails);
     EXPECT_EQ(why,
               fails ? "LZW: its unpacked bytes could not be written to a scratch file (61)" : "");
     EXPECT_EQ(files.scratch_count(), 1U);
     if (!fails) {
-      EXPECT_TRUE(whole_of(*out.finish()) == std::string(kLength, '\0'));
+      EXPECT_TRUE(whole_of(*out.finish()) == expected);
     }
   }
 }
