@@ -680,8 +680,9 @@ Bytes zip_stored(const std::vector<ZipMember>& members, const Bytes& comment) {
     put_word(central, 0, 0x02014B50, 4);
     central.replace(6, 24, local.substr(4, 24));  // the same version, flags to name length
     put_word(central, 30, static_cast<std::uint32_t>(member.central_extra.size()), 2);
+    put_word(central, 32, static_cast<std::uint32_t>(member.comment.size()), 2);
     put_word(central, 42, static_cast<std::uint32_t>(file.size()), 4);
-    directory += central + member.name + member.central_extra;
+    directory += central + member.name + member.central_extra + member.comment;
     file += local + member.name + member.data;
   }
   Bytes end(kEnd, '\0');

@@ -106,11 +106,13 @@ Bytes gzip_stored(const Bytes& data);
 /// Writes `value` in `count` bytes from `offset`, lowest byte first.
 void put_word(Bytes& bytes, std::size_t offset, std::uint32_t value, int count);
 
-/// One member of a zip made for the tests, and the extra field its directory entry holds.
+/// One member of a zip made for the tests, and the extra field and comment its directory
+/// entry holds.
 struct ZipMember {
   Bytes name;
   Bytes data;
   Bytes central_extra;
+  Bytes comment;
 };
 
 /// A zip of stored members with their CRC-32s, its end record followed by `comment`.

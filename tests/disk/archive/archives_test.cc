@@ -396,19 +396,22 @@ TEST(Squeeze, UndoesHuffmanThenRunsAndRefusesWhatIsDamaged) {
   }
 }
 
-// A zip of one stored member, with what its end record and directory entry are made to say.
+// A zip of members named HELLO holding "HELLO, WORLD", with what its end record, directory
+// and headers are made to say.
 struct ZipCase {
   const char* what;
   std::string zip;
-  const char* why;  ///< why it is refused; empty when its member is read
+  const char* why;              ///< why it is refused; empty when it opens
+  std::size_t members = 1;      ///< how many HELLOs it then has
+  const char* member_why = "";  ///< why the first cannot be read; empty when it is
 };
 
 std::string zip_of_hello(const std::string& comment = "", const std::string& extra = "") {
-  return doubles::zip_stored({{"HELLO", "HELLO, WORLD", extra}}, comment);
+  return doubles::zip_stored({{"HELLO", "HELLO, WORLD", extra, ""}}, comment);
 }
 
-// The zip with a zip64 end-record locator before its end record, pointing at `zip64_end`
-// (where no zip64 end record is), and the end record's member counts made `count`.
+// The zip with a zip64 end-record locator before its end record, pointing at the file's
+// first byte (where no zip64 end record is), and the end record's member counts made `count`.
 std::string with_lying_locator(std::string zip, std::uint32_t count) {
   const std::size_t end = zip.size() - 22;
   std::string locator(20, '\0');
@@ -448,6 +451,17 @@ TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
       {"a locator to nothing, the count not needing it", with_lying_locator(zip_of_hello(), 1), ""},
       {"a locator to nothing, only the count $FFFF", with_lying_locator(zip_of_hello(), 0xFFFF),
        "zip: its zip64 end record is not where its locator says"},
+      // The end record is looked for in the last 65,577 bytes: its own, the longest comment,
+      // and a zip64 locator's.
+      {"65,577 bytes in all", zip_of_hello(std::string(65577 - 120, 'c')), ""},
+      {"65,578 bytes in all", zip_of_hello(std::string(65578 - 120, 'c')), ""},
+      {"65,560 bytes in all", zip_of_hello(std::string(65560 - 120, 'c')), ""},
+      {"a member's comment of 300 bytes before the next member",
+       doubles::zip_stored({{"HELLO", "HELLO, WORLD", "", std::string(300, 'm')},
+                            {"HELLO", "HELLO, WORLD", "", ""}}),
+       "", 2},
+      {"a local header that is not there", "XX" + zip_of_hello().substr(2), "", 1,
+       "its local header is not where the directory says"},
   };
   for (const ZipCase& zip_case : cases) {
     SCOPED_TRACE(zip_case.what);
@@ -461,12 +475,16 @@ TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
     }
     ASSERT_NE(read, nullptr) << why;
     EXPECT_TRUE(read->problems().empty());
-    ASSERT_EQ(read->members().size(), 1U);
-    EXPECT_EQ(read->members()[0].name, "HELLO");
-    EXPECT_EQ(read->members()[0].length, 12U);
-    std::string bytes;
-    ASSERT_TRUE(read->unpack(0, bytes, why)) << why;
-    EXPECT_EQ(bytes, "HELLO, WORLD");
+    ASSERT_EQ(read->members().size(), zip_case.members);
+    for (std::size_t member = 0; member < zip_case.members; ++member) {
+      EXPECT_EQ(read->members()[member].name, "HELLO");
+      EXPECT_EQ(read->members()[member].length, 12U);
+      std::string bytes;
+      why.clear();
+      EXPECT_EQ(read->unpack(member, bytes, why), std::string_view(zip_case.member_why).empty());
+      EXPECT_EQ(why, member == 0 ? zip_case.member_why : "");
+      EXPECT_EQ(bytes, why.empty() ? "HELLO, WORLD" : "");
+    }
   }
 }
 

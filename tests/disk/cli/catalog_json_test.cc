@@ -275,11 +275,11 @@ TEST(CatalogJson, AnEmptyVolumeHasEmptyLists) {
 // one; a name whose suffix is no such number is no file of the volume.
 TEST(CatalogJson, AnArchivesOwnFilesAreCountedInFilesTextAndJsonAlike) {
   const Bytes program = program_of_lines(2);  // 28 bytes
-  const Bytes zip = zip_stored({{"DEMO#fc0801", program, ""},
-                                {"DATA#069a9f", "1234", ""},
-                                {"UP#FC09A0", program, ""},
-                                {"BAD#fc08g1", program, ""},
-                                {"SHORT#fc080", program, ""}});
+  const Bytes zip = zip_stored({{"DEMO#fc0801", program, "", ""},
+                                {"DATA#069a9f", "1234", "", ""},
+                                {"UP#FC09A0", program, "", ""},
+                                {"BAD#fc08g1", program, "", ""},
+                                {"SHORT#fc080", program, "", ""}});
   const Json catalog = catalog_of(zip, "files.zip");
   ASSERT_EQ(catalog.kind, Json::Kind::object);
   EXPECT_EQ(catalog["unit"].text, "files");
