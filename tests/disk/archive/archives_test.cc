@@ -437,6 +437,14 @@ std::string zip64_after_timestamp() {
   return zip;
 }
 
+// A directory entry that makes its member 100 bytes longer than the file could hold.
+std::string longer_than_the_file() {
+  std::string zip = zip_of_hello();
+  const std::size_t entry = zip.find("PK\x01\x02");
+  put_word(zip, entry + 20, static_cast<std::uint32_t>(zip.size() + 100), 4);
+  return zip;
+}
+
 TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
   const ZipCase cases[] = {
       {"a plain zip", zip_of_hello(), ""},
@@ -462,6 +470,8 @@ TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
        "", 2},
       {"a local header that is not there", "XX" + zip_of_hello().substr(2), "", 1,
        "its local header is not where the directory says"},
+      {"a member longer than the file", longer_than_the_file(), "", 1,
+       "its data reaches past the end of the file"},
   };
   for (const ZipCase& zip_case : cases) {
     SCOPED_TRACE(zip_case.what);

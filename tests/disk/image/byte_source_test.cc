@@ -202,6 +202,7 @@ TEST(UnpackedBytes, KeepsFewBytesInMemoryAndManyInAScratchFileThatGoesWithItsRea
     EXPECT_EQ(appended, unpacked) << out.problem();
     EXPECT_EQ(out.problem(), unpack.problem);
     EXPECT_EQ(files.scratch_count(), unpack.in_scratch ? 1U : 0U);
+    EXPECT_LE(files.calls_of(Op::open_scratch).size(), 1U);  // one refusal is enough
     if (!unpacked) {
       EXPECT_FALSE(out.append("x"));  // nothing goes on after a refusal
       continue;
