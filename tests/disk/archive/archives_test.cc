@@ -100,7 +100,7 @@ TEST(Nufx, AnArchiveCutAnywhereIsToldWhereNeverReadPast) {
   for (const Cut& cut : cuts) {
     SCOPED_TRACE(cut.at);
     std::string why;
-    const auto read = NufxArchive::open(std::make_shared<MemoryByteSource>(whole.substr(0, cut.at)),
+    const auto read = NufxArchive::open(std::make_shared<OwnedByteSource>(whole.substr(0, cut.at)),
                                         UnpackRoom{1 << 20}, why);
     if (cut.why != nullptr) {
       EXPECT_EQ(read, nullptr);
@@ -144,7 +144,7 @@ TEST(Nufx, ARecordsPathIsPartedByItsOwnSeparator) {
   for (const Path& path : paths) {
     std::string why;
     const auto read = NufxArchive::open(
-        std::make_shared<MemoryByteSource>(one_record_nufx(path.stored, "X", path.separator)),
+        std::make_shared<OwnedByteSource>(one_record_nufx(path.stored, "X", path.separator)),
         UnpackRoom{1 << 20}, why);
     ASSERT_NE(read, nullptr) << why;
     ASSERT_EQ(read->members().size(), 1U);
@@ -162,7 +162,7 @@ TEST(Nufx, OnlyADataForkOrADiskImageIsARecordsData) {
   for (const Kind kind : {Kind{0, true}, Kind{1, true}, Kind{2, false}, Kind{0x0100, false}}) {
     std::string why;
     const auto read = NufxArchive::open(
-        std::make_shared<MemoryByteSource>(one_record_nufx("HELLO", "HELLO", '/', kind.kind)),
+        std::make_shared<OwnedByteSource>(one_record_nufx("HELLO", "HELLO", '/', kind.kind)),
         UnpackRoom{1 << 20}, why);
     ASSERT_NE(read, nullptr) << why;
     ASSERT_EQ(read->members().size(), kind.member ? 1U : 0U) << kind.kind;
@@ -502,7 +502,7 @@ TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
 TEST(FileVolume, AnEntryNotInTheArchiveIsRefused) {
   std::string why;
   const std::shared_ptr<FileArchive> archive = NufxArchive::open(
-      std::make_shared<MemoryByteSource>(one_record_nufx()), UnpackRoom{1 << 20}, why);
+      std::make_shared<OwnedByteSource>(one_record_nufx()), UnpackRoom{1 << 20}, why);
   ASSERT_NE(archive, nullptr) << why;
   FileVolume volume("NuFX archive", archive, {{"HELLO", 0xFC, 0x0801, 5, 0}});
   const VolumeCatalog catalog = volume.read_catalog();
