@@ -121,6 +121,14 @@ TEST(Nufx, AnArchiveCutAnywhereIsToldWhereNeverReadPast) {
       EXPECT_EQ(bytes, "HELLO");
     }
   }
+  // And at every other byte: refused, or one member or one problem, never more.
+  for (std::size_t at = 0; at <= whole.size(); ++at) {
+    std::string why;
+    const auto read = NufxArchive::open(std::make_shared<OwnedByteSource>(whole.substr(0, at)),
+                                        UnpackRoom{1 << 20}, why);
+    EXPECT_EQ(read == nullptr, at < 48) << at;
+    EXPECT_EQ(read ? read->members().size() + read->problems().size() : 1U, 1U) << at;
+  }
   std::string damaged = whole;
   damaged[30] = static_cast<char>(damaged[30] ^ 1);
   std::string why;
