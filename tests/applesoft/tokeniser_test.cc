@@ -107,7 +107,9 @@ TEST(Tokenise, BadTextIsRefusedWithItsRow) {
   for (int line = 0; line < 4000; ++line) {
     huge += std::to_string(line) + " PRINT \"0123456789\"\n";
   }
-  EXPECT_NE(tokenise(huge).error.find("more than the 32750 verdanix reads"), std::string::npos);
+  const TokenisedProgram too_long = tokenise(huge);
+  EXPECT_NE(too_long.error.find("more than the 32750 verdanix reads"), std::string::npos);
+  EXPECT_EQ(too_long.error_row, 4000U);  // the last row, the text's own last LF no row of its own
   const TokenisedProgram warned = tokenise("64000 END\n10 " + std::string(240, 'A') + "\n");
   EXPECT_EQ(warned.error, "");
   ASSERT_EQ(warned.warnings.size(), 2u);
@@ -190,6 +192,33 @@ TEST(Tokenise, EachTextIsReadAsWhatItIs) {
             std::string("\x07\x08\x14\x00\x80\x00\x0D\x08\x0A\x00\xBA\x00"
                         "\x13\x08\x14\x00\xB3\x00\x00\x00",
                         20));
+}
+
+// Applesoft takes at most 239 characters typed at its prompt; a row one longer is warned
+// of, whatever ends it. A listing's rows are no typed lines, however long.
+TEST(Tokenise, OnlyATypedRowPast239CharactersIsWarnedOf) {
+  struct Row {
+    std::string text;
+    bool warned;
+  };
+  const std::string typed_239 = "10 REM" + std::string(233, 'A');
+  const Row rows[] = {
+      {typed_239, false},
+      {typed_239 + "\r\n", false},
+      {typed_239 + "A", true},
+      {"  " + typed_239.substr(0, 237), false},  // leading blanks are typed too
+      {"  " + typed_239.substr(0, 238), true},
+      {" 10  REM " + std::string(300, 'A') + "\r\n", false},
+  };
+  for (const Row& row : rows) {
+    const TokenisedProgram program = tokenise(row.text);
+    ASSERT_EQ(program.error, "") << row.text.size();
+    ASSERT_EQ(program.warnings.size(), row.warned ? 1U : 0U) << row.text.size();
+    if (row.warned) {
+      EXPECT_EQ(program.warnings[0],
+                "line 1: longer than the 239 characters Applesoft takes typed");
+    }
+  }
 }
 
 // A program of random lines whose listing holds it whole: keywords and plain characters in

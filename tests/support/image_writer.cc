@@ -5,6 +5,12 @@
 #include <stdexcept>
 
 namespace verdanix::doubles {
+
+void put_word(Bytes& bytes, std::size_t offset, std::uint32_t value, int count) {
+  for (int i = 0; i < count; ++i) {
+    bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
 namespace {
 
 constexpr int kTracks = 35;
@@ -85,12 +91,6 @@ constexpr std::uint8_t kVolume = 254;
 
 std::uint8_t* at(Bytes& bytes, std::size_t offset) {
   return reinterpret_cast<std::uint8_t*>(bytes.data()) + offset;
-}
-
-void put_word(Bytes& bytes, std::size_t offset, std::uint32_t value, int count) {
-  for (int i = 0; i < count; ++i) {
-    bytes[offset + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  }
 }
 
 // A 140 KB image in another sector order: each physical sector's contents move from the
@@ -658,6 +658,41 @@ Bytes gzip_stored(const Bytes& data) {
   put_word(trailer, 0, crc32(data), 4);
   put_word(trailer, 4, static_cast<std::uint32_t>(data.size()), 4);
   return file + trailer;
+}
+
+// A local header and the data of each member, then the central directory and its end.
+Bytes zip_stored(const std::vector<ZipMember>& members, const Bytes& comment) {
+  constexpr std::size_t kLocal = 30;
+  constexpr std::size_t kCentral = 46;
+  constexpr std::size_t kEnd = 22;
+  Bytes file;
+  Bytes directory;
+  for (const ZipMember& member : members) {
+    const auto length = static_cast<std::uint32_t>(member.data.size());
+    Bytes local(kLocal, '\0');
+    put_word(local, 0, 0x04034B50, 4);
+    put_word(local, 4, 20, 2);
+    put_word(local, 14, crc32(member.data), 4);
+    put_word(local, 18, length, 4);
+    put_word(local, 22, length, 4);
+    put_word(local, 26, static_cast<std::uint32_t>(member.name.size()), 2);
+    Bytes central(kCentral, '\0');
+    put_word(central, 0, 0x02014B50, 4);
+    central.replace(6, 24, local.substr(4, 24));  // the same version, flags to name length
+    put_word(central, 30, static_cast<std::uint32_t>(member.central_extra.size()), 2);
+    put_word(central, 32, static_cast<std::uint32_t>(member.comment.size()), 2);
+    put_word(central, 42, static_cast<std::uint32_t>(file.size()), 4);
+    directory += central + member.name + member.central_extra + member.comment;
+    file += local + member.name + member.data;
+  }
+  Bytes end(kEnd, '\0');
+  put_word(end, 0, 0x06054B50, 4);
+  put_word(end, 8, static_cast<std::uint32_t>(members.size()), 2);
+  put_word(end, 10, static_cast<std::uint32_t>(members.size()), 2);
+  put_word(end, 12, static_cast<std::uint32_t>(directory.size()), 4);
+  put_word(end, 16, static_cast<std::uint32_t>(file.size()), 4);
+  put_word(end, 20, static_cast<std::uint32_t>(comment.size()), 2);
+  return file + directory + end + comment;
 }
 
 }  // namespace verdanix::doubles

@@ -103,4 +103,19 @@ Bytes five_and_three(const std::uint8_t* data);
 /// A gzip file of the data in stored (uncompressed) deflate blocks, with its CRC-32.
 Bytes gzip_stored(const Bytes& data);
 
+/// Writes `value` in `count` bytes from `offset`, lowest byte first.
+void put_word(Bytes& bytes, std::size_t offset, std::uint32_t value, int count);
+
+/// One member of a zip made for the tests, and the extra field and comment its directory
+/// entry holds.
+struct ZipMember {
+  Bytes name;
+  Bytes data;
+  Bytes central_extra;
+  Bytes comment;
+};
+
+/// A zip of stored members with their CRC-32s, its end record followed by `comment`.
+Bytes zip_stored(const std::vector<ZipMember>& members, const Bytes& comment = "");
+
 }  // namespace verdanix::doubles

@@ -1,10 +1,14 @@
-// The archive readers on bytes in memory: NuFX's CRCs and ShrinkIt's LZW/1 framing, a
-// Binary II file's headers, and squeeze's damage.
+// The archive readers on bytes in memory: NuFX's CRCs, headers cut anywhere and ShrinkIt's
+// LZW framing, a Binary II file's headers, squeeze's damage, and a zip's end records.
 #include <gtest/gtest.h>
 
 #include "disk/archive/binary_two.h"
+#include "disk/archive/file_volume.h"
 #include "disk/archive/nufx.h"
 #include "disk/archive/squeeze.h"
+#include "disk/archive/zip_archive.h"
+#include "doubles/memory_file_system.h"
+#include "support/image_writer.h"
 
 namespace verdanix::disk {
 namespace {
@@ -40,6 +44,263 @@ TEST(Nufx, Lzw1ChunksWithoutLzwAreRunLengthDecoded) {
   thread[0] = static_cast<char>(thread[0] ^ 1);  // a CRC that does not fit
   EXPECT_FALSE(unpack_shrinkit(thread, 1, 10, out, why));
   EXPECT_EQ(why, "LZW/1: its CRC does not match: damaged");
+}
+
+using doubles::put_word;
+
+// A NuFX archive of one record: a stored data fork under the record's own (old-style)
+// name, its parts parted by `separator`, each CRC as the format computes it.
+std::string one_record_nufx(const std::string& name = "HELLO", const std::string& data = "HELLO",
+                            char separator = '/', std::uint32_t thread_kind = 0) {
+  constexpr std::size_t kAttributes = 58;
+  std::string record(kAttributes, '\0');
+  record.replace(0, 4, "\x4E\xF5\x46\xD8");
+  put_word(record, 6, kAttributes, 2);
+  put_word(record, 10, 1, 4);  // one thread
+  record[16] = separator;
+  put_word(record, 22, 0x06, 4);
+  put_word(record, 26, 0x2000, 4);
+  put_word(record, kAttributes - 2, static_cast<std::uint32_t>(name.size()), 2);
+  record += name;
+  std::string thread(16, '\0');
+  put_word(thread, 0, 2, 2);  // data, stored, of the kind asked (0: a data fork)
+  put_word(thread, 4, thread_kind, 2);
+  put_word(thread, 8, static_cast<std::uint32_t>(data.size()), 4);
+  put_word(thread, 12, static_cast<std::uint32_t>(data.size()), 4);
+  record += thread;
+  put_word(record, 4, disk::crc16(std::string_view(record).substr(6), 0), 2);
+  std::string master(48, '\0');
+  master.replace(0, 6, "\x4E\xF5\x46\xE9\x6C\xE5");
+  put_word(master, 8, 1, 4);
+  put_word(master, 38, static_cast<std::uint32_t>(48 + record.size() + data.size()), 4);
+  put_word(master, 6, disk::crc16(std::string_view(master).substr(8), 0), 2);
+  return master + record + data;
+}
+
+// Cut at any byte, the archive is refused or read up to the cut, and each cut is named.
+TEST(Nufx, AnArchiveCutAnywhereIsToldWhereNeverReadPast) {
+  const std::string whole = one_record_nufx();
+  struct Cut {
+    std::size_t at;
+    const char* why;      ///< why the archive is refused; null when it opens
+    const char* problem;  ///< the one problem its records give, "" for none
+  };
+  const Cut cuts[] = {
+      {6, "NuFX: no master header", ""},
+      {8, "NuFX: no master header", ""},
+      {20, "NuFX: no master header", ""},
+      {47, "NuFX: no master header", ""},
+      {48, nullptr, "NuFX record 1: missing or damaged (the archive claims more)"},
+      {48 + 59, nullptr, "NuFX record 1: missing or damaged (the archive claims more)"},
+      {48 + 60, nullptr, "NuFX record 1: its threads reach past the end of the file"},
+      {48 + 63 + 15, nullptr, "NuFX record 1: its threads reach past the end of the file"},
+      {whole.size() - 1, nullptr, "NuFX record 1: a thread reaches past the end of the file"},
+      {whole.size(), nullptr, ""},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.at);
+    std::string why;
+    const auto read = NufxArchive::open(std::make_shared<OwnedByteSource>(whole.substr(0, cut.at)),
+                                        UnpackRoom{1 << 20}, why);
+    if (cut.why != nullptr) {
+      EXPECT_EQ(read, nullptr);
+      EXPECT_EQ(why, cut.why);
+      continue;
+    }
+    ASSERT_NE(read, nullptr) << why;
+    const bool whole_read = std::string_view(cut.problem).empty();
+    EXPECT_EQ(read->problems(),
+              whole_read ? std::vector<std::string>{} : std::vector<std::string>{cut.problem});
+    ASSERT_EQ(read->members().size(), whole_read ? 1U : 0U);
+    if (whole_read) {
+      EXPECT_EQ(read->members()[0].name, "HELLO");
+      EXPECT_EQ(read->members()[0].file_type, 0x06);
+      EXPECT_EQ(read->members()[0].aux, 0x2000U);
+      std::string bytes;
+      ASSERT_TRUE(read->unpack(0, bytes, why)) << why;
+      EXPECT_EQ(bytes, "HELLO");
+    }
+  }
+  // And at every other byte: refused, or one member or one problem, never more.
+  for (std::size_t at = 0; at <= whole.size(); ++at) {
+    std::string why;
+    const auto read = NufxArchive::open(std::make_shared<OwnedByteSource>(whole.substr(0, at)),
+                                        UnpackRoom{1 << 20}, why);
+    EXPECT_EQ(read == nullptr, at < 48) << at;
+    EXPECT_EQ(read ? read->members().size() + read->problems().size() : 1U, 1U) << at;
+  }
+  std::string damaged = whole;
+  damaged[30] = static_cast<char>(damaged[30] ^ 1);
+  std::string why;
+  EXPECT_EQ(
+      NufxArchive::open(std::make_shared<MemoryByteSource>(damaged), UnpackRoom{1 << 20}, why),
+      nullptr);
+  EXPECT_EQ(why, "NuFX: its master header is damaged (CRC)");
+}
+
+// A record's path is parted by its own separator, a printable one; a blank is no separator.
+TEST(Nufx, ARecordsPathIsPartedByItsOwnSeparator) {
+  struct Path {
+    const char* stored;
+    char separator;
+    const char* read;
+  };
+  const Path paths[] = {{"GAMES:HELLO", ':', "GAMES/HELLO"},
+                        {"MY PROG", ' ', "MY PROG"},
+                        {"A:B", '\x7F', "A:B"},
+                        {"A:B", '\0', "A:B"}};
+  for (const Path& path : paths) {
+    std::string why;
+    const auto read = NufxArchive::open(
+        std::make_shared<OwnedByteSource>(one_record_nufx(path.stored, "X", path.separator)),
+        UnpackRoom{1 << 20}, why);
+    ASSERT_NE(read, nullptr) << why;
+    ASSERT_EQ(read->members().size(), 1U);
+    EXPECT_EQ(read->members()[0].name, path.read) << path.stored;
+  }
+}
+
+// Only a data fork or a disk image is a record's data; a resource fork, or a kind no
+// reader knows, is not.
+TEST(Nufx, OnlyADataForkOrADiskImageIsARecordsData) {
+  struct Kind {
+    std::uint32_t kind;
+    bool member;
+  };
+  for (const Kind kind : {Kind{0, true}, Kind{1, true}, Kind{2, false}, Kind{0x0100, false}}) {
+    std::string why;
+    const auto read = NufxArchive::open(
+        std::make_shared<OwnedByteSource>(one_record_nufx("HELLO", "HELLO", '/', kind.kind)),
+        UnpackRoom{1 << 20}, why);
+    ASSERT_NE(read, nullptr) << why;
+    ASSERT_EQ(read->members().size(), kind.member ? 1U : 0U) << kind.kind;
+    if (kind.member) {
+      EXPECT_EQ(read->members()[0].holds_disk, kind.kind == 1);
+    }
+  }
+}
+
+// Bytes in memory whose reads past `readable` fail, as a file's can; the largest read
+// asked for is kept.
+class WatchedSource final : public ByteSource {
+ public:
+  WatchedSource(std::string bytes, std::uint64_t readable)
+      : bytes_(std::move(bytes)), readable_(readable) {}
+  std::uint64_t size() const override { return bytes_.size(); }
+  bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
+    largest_read = std::max(largest_read, count);
+    return offset + count <= readable_ && MemoryByteSource(bytes_).read(offset, out, count);
+  }
+  std::size_t largest_read = 0;
+
+ private:
+  std::string bytes_;
+  std::uint64_t readable_;
+};
+
+// The directory is read without the data after it: a record of a 200 KB file costs a read
+// of its headers. A member whose bytes then cannot be read is told so.
+TEST(Nufx, HeadersAreReadWithoutTheDataAndADataReadThatFailsIsTold) {
+  const std::string data(200 * 1024, 'D');
+  const std::string nufx = one_record_nufx("BIG", data);
+  const auto source = std::make_shared<WatchedSource>(nufx, nufx.size() - 1);
+  std::string why;
+  const auto read = NufxArchive::open(source, UnpackRoom{1 << 20}, why);
+  ASSERT_NE(read, nullptr) << why;
+  ASSERT_EQ(read->members().size(), 1U);
+  EXPECT_EQ(read->members()[0].length, data.size());
+  EXPECT_LT(source->largest_read, 1024U);
+  std::string bytes;
+  EXPECT_FALSE(read->unpack(0, bytes, why));
+  EXPECT_EQ(why, "its bytes could not be read");
+  EXPECT_EQ(bytes, "");
+}
+
+// LZW threads cut inside a chunk's header or inside a run: each told, none read past its end.
+// LZW/1 starts with the CRC, both then give a volume number and the delimiter ($DB).
+TEST(Nufx, LzwCutInsideAChunkOrARunIsRefused) {
+  const std::string lzw1_start("\x00\x00\xFE\xDB", 4);
+  const std::string lzw2_start("\xFE\xDB", 2);
+  struct Cut {
+    const char* what;
+    int version;
+    std::string thread;
+    std::uint64_t length;
+    const char* why;  ///< empty: the thread gives `length` As
+  };
+  const Cut cuts[] = {
+      {"LZW/2, ten As as one run", 2,
+       lzw2_start + std::string("\x03\x00\xDB"
+                                "A\x09",
+                                5),
+       10, ""},
+      {"LZW/2, cut in a chunk's first word", 2, lzw2_start + "\x03", 10, "LZW: cut short"},
+      {"LZW/2, cut in an LZW chunk's length word", 2, lzw2_start + "\x00\x90\x10", 10,
+       "LZW: cut short"},
+      {"LZW/2, an LZW chunk shorter than its header", 2,
+       lzw2_start + std::string("\x00\x90\x03\x00", 4), 10, "LZW: cut short"},
+      {"LZW/2, a run cut after its byte", 2,
+       lzw2_start + std::string("\x03\x00"
+                                "AA\xDB"
+                                "A",
+                                6),
+       3, "LZW: damaged runs"},
+      {"LZW/2, a run cut after its delimiter", 2,
+       lzw2_start + std::string("\x02\x00"
+                                "A\xDB",
+                                4),
+       2, "LZW: damaged runs"},
+      {"LZW/1, a run cut after its byte", 1,
+       lzw1_start + std::string("\x02\x00\x00\xDB"
+                                "A",
+                                5),
+       2, "LZW: damaged runs"},
+      {"LZW/1, cut in a chunk's header", 1, lzw1_start + std::string("\x02\x00", 2), 2,
+       "LZW: cut short"},
+  };
+  for (const Cut& cut : cuts) {
+    SCOPED_TRACE(cut.what);
+    std::string out;
+    std::string why;
+    const bool read = unpack_shrinkit(cut.thread, cut.version, cut.length, out, why);
+    EXPECT_EQ(why, cut.why);
+    EXPECT_EQ(read, std::string_view(cut.why).empty());
+    if (read) {
+      EXPECT_EQ(out, std::string(cut.length, 'A'));
+    }
+  }
+}
+
+// More than memory keeps goes to a scratch file; one that fails is told, not lost. The
+// chunks are stored as they are (no runs, no LZW), so the packed bytes pass what the
+// reader holds at once.
+TEST(Nufx, ManyChunksReadWholeAndAScratchFileThatFailsIsTold) {
+  constexpr std::size_t kChunks = 768;  // 3 MiB
+  std::string thread = "\xFE\xDB";
+  std::string expected;
+  for (std::size_t chunk = 0; chunk < kChunks; ++chunk) {
+    std::string bytes(4096, static_cast<char>(chunk * 7));
+    bytes[chunk % 4096] = 'X';
+    thread += std::string("\x00\x10", 2) + bytes;  // 4,096 bytes, no LZW
+    expected += bytes;
+  }
+  for (const bool fails : {false, true}) {
+    SCOPED_TRACE(fails);
+    doubles::MemoryFileSystem files;
+    if (fails) {
+      files.add_fault({doubles::MemoryFileSystem::Op::write, 61, 3});
+    }
+    MemoryByteSource source(thread);
+    UnpackedBytes out(UnpackRoom{32 << 20, &files});
+    std::string why;
+    EXPECT_EQ(unpack_shrinkit(source, 0, thread.size(), 2, expected.size(), out, why), !fails);
+    EXPECT_EQ(why,
+              fails ? "LZW: its unpacked bytes could not be written to a scratch file (61)" : "");
+    EXPECT_EQ(files.scratch_count(), 1U);
+    if (!fails) {
+      EXPECT_TRUE(whole_of(*out.finish()) == expected);
+    }
+  }
 }
 
 TEST(BinaryTwo, HeadersGiveEachFileWithItsTypeAndAux) {
@@ -141,6 +402,126 @@ TEST(Squeeze, UndoesHuffmanThenRunsAndRefusesWhatIsDamaged) {
       EXPECT_EQ(whole_of(*out.finish()), std::string(200, 'A')) << squeeze_case.label;
     }
   }
+}
+
+// A zip of members named HELLO holding "HELLO, WORLD", with what its end record, directory
+// and headers are made to say.
+struct ZipCase {
+  const char* what;
+  std::string zip;
+  const char* why;              ///< why it is refused; empty when it opens
+  std::size_t members = 1;      ///< how many HELLOs it then has
+  const char* member_why = "";  ///< why the first cannot be read; empty when it is
+};
+
+std::string zip_of_hello(const std::string& comment = "", const std::string& extra = "") {
+  return doubles::zip_stored({{"HELLO", "HELLO, WORLD", extra, ""}}, comment);
+}
+
+// The zip with a zip64 end-record locator before its end record, pointing at the file's
+// first byte (where no zip64 end record is), and the end record's member counts made `count`.
+std::string with_lying_locator(std::string zip, std::uint32_t count) {
+  const std::size_t end = zip.size() - 22;
+  std::string locator(20, '\0');
+  put_word(locator, 0, 0x07064B50, 4);
+  put_word(locator, 8, 0, 4);  // the file's first byte: a local header, not a zip64 end
+  put_word(locator, 16, 1, 4);
+  put_word(zip, end + 8, count, 2);
+  put_word(zip, end + 10, count, 2);
+  return zip.insert(end, locator);
+}
+
+// A directory entry's length of $FFFFFFFF, the real one in the zip64 extra field that
+// follows an extended-timestamp field.
+std::string zip64_after_timestamp() {
+  const std::string extra("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
+  std::string zip64(12, '\0');
+  put_word(zip64, 0, 0x0001, 2);
+  put_word(zip64, 2, 8, 2);
+  put_word(zip64, 4, 12, 4);
+  std::string zip = zip_of_hello("", extra + zip64);
+  const std::size_t entry = zip.find("PK\x01\x02");
+  put_word(zip, entry + 24, 0xFFFFFFFF, 4);
+  return zip;
+}
+
+// A directory entry that makes its member 100 bytes longer than the file could hold.
+std::string longer_than_the_file() {
+  std::string zip = zip_of_hello();
+  const std::size_t entry = zip.find("PK\x01\x02");
+  put_word(zip, entry + 20, static_cast<std::uint32_t>(zip.size() + 100), 4);
+  return zip;
+}
+
+TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
+  const ZipCase cases[] = {
+      {"a plain zip", zip_of_hello(), ""},
+      {"a comment of 255 bytes", zip_of_hello(std::string(255, 'c')), ""},
+      {"a comment of 256 bytes", zip_of_hello(std::string(256, 'c')), ""},
+      {"a comment of 65,535 bytes", zip_of_hello(std::string(65535, 'c')), ""},
+      {"a comment holding an end record's signature",
+       zip_of_hello(std::string("PK\x05\x06", 4) + std::string(300, 'c')), ""},
+      {"a comment cut short", zip_of_hello(std::string(300, 'c')).substr(0, 200),
+       "zip: no end of its directory (cut short?)"},
+      {"a zip64 length after another extra field", zip64_after_timestamp(), ""},
+      {"a locator to nothing, the count not needing it", with_lying_locator(zip_of_hello(), 1), ""},
+      {"a locator to nothing, only the count $FFFF", with_lying_locator(zip_of_hello(), 0xFFFF),
+       "zip: its zip64 end record is not where its locator says"},
+      // The end record is looked for in the last 65,577 bytes: its own, the longest comment,
+      // and a zip64 locator's.
+      {"65,577 bytes in all", zip_of_hello(std::string(65577 - 120, 'c')), ""},
+      {"65,578 bytes in all", zip_of_hello(std::string(65578 - 120, 'c')), ""},
+      {"65,560 bytes in all", zip_of_hello(std::string(65560 - 120, 'c')), ""},
+      {"a member's comment of 300 bytes before the next member",
+       doubles::zip_stored({{"HELLO", "HELLO, WORLD", "", std::string(300, 'm')},
+                            {"HELLO", "HELLO, WORLD", "", ""}}),
+       "", 2},
+      {"a local header that is not there", "XX" + zip_of_hello().substr(2), "", 1,
+       "its local header is not where the directory says"},
+      {"a member longer than the file", longer_than_the_file(), "", 1,
+       "its data reaches past the end of the file"},
+  };
+  for (const ZipCase& zip_case : cases) {
+    SCOPED_TRACE(zip_case.what);
+    std::string why;
+    const auto read = ZipArchive::open(std::make_shared<MemoryByteSource>(zip_case.zip),
+                                       UnpackRoom{1 << 20}, why);
+    if (!std::string_view(zip_case.why).empty()) {
+      EXPECT_EQ(read, nullptr);
+      EXPECT_EQ(why, zip_case.why);
+      continue;
+    }
+    ASSERT_NE(read, nullptr) << why;
+    EXPECT_TRUE(read->problems().empty());
+    ASSERT_EQ(read->members().size(), zip_case.members);
+    for (std::size_t member = 0; member < zip_case.members; ++member) {
+      EXPECT_EQ(read->members()[member].name, "HELLO");
+      EXPECT_EQ(read->members()[member].length, 12U);
+      std::string bytes;
+      why.clear();
+      EXPECT_EQ(read->unpack(member, bytes, why), std::string_view(zip_case.member_why).empty());
+      EXPECT_EQ(why, member == 0 ? zip_case.member_why : "");
+      EXPECT_EQ(bytes, why.empty() ? "HELLO, WORLD" : "");
+    }
+  }
+}
+
+// A catalog entry the archive's volume never gave (a bad id) is refused, never read.
+TEST(FileVolume, AnEntryNotInTheArchiveIsRefused) {
+  std::string why;
+  const std::shared_ptr<FileArchive> archive = NufxArchive::open(
+      std::make_shared<OwnedByteSource>(one_record_nufx()), UnpackRoom{1 << 20}, why);
+  ASSERT_NE(archive, nullptr) << why;
+  FileVolume volume("NuFX archive", archive, {{"HELLO", 0xFC, 0x0801, 5, 0}});
+  const VolumeCatalog catalog = volume.read_catalog();
+  ASSERT_EQ(catalog.entries.size(), 1U);
+  EXPECT_EQ(volume.read_file(catalog.entries[0]).bytes, "HELLO");
+  CatalogEntry stranger = catalog.entries[0];
+  stranger.id = 1;
+  const StoredFile file = volume.read_file(stranger);
+  EXPECT_EQ(file.problem, "it is not in this archive");
+  EXPECT_EQ(file.bytes, "");
+  EXPECT_EQ(volume.read_program(stranger).problem, "it is not in this archive");
 }
 
 }  // namespace

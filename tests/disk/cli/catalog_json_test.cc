@@ -270,6 +270,59 @@ TEST(CatalogJson, AnEmptyVolumeHasEmptyLists) {
   EXPECT_EQ(catalog["free"].text, "273");
 }
 
+// A zip of program and other files, named as the archive tools name them (NAME#ttaaaa,
+// any hex digit in either case): the archive's own files, counted in files, each using
+// one; a name whose suffix is no such number is no file of the volume.
+TEST(CatalogJson, AnArchivesOwnFilesAreCountedInFilesTextAndJsonAlike) {
+  const Bytes program = program_of_lines(2);  // 28 bytes
+  const Bytes zip = zip_stored({{"DEMO#fc0801", program, "", ""},
+                                {"DATA#069a9f", "1234", "", ""},
+                                {"UP#FC09A0", program, "", ""},
+                                {"BAD#fc08g1", program, "", ""},
+                                {"SHORT#fc080", program, "", ""}});
+  const Json catalog = catalog_of(zip, "files.zip");
+  ASSERT_EQ(catalog.kind, Json::Kind::object);
+  EXPECT_EQ(catalog["unit"].text, "files");
+  EXPECT_EQ(catalog["total"].text, "3");
+  EXPECT_EQ(catalog["free"].kind, Json::Kind::null);
+  struct Listed {
+    const char* name;
+    const char* type_code;
+    const char* aux;
+    const char* length;
+  };
+  const Listed listed[] = {
+      {"DEMO", "252", "2049", "28"}, {"DATA", "6", "39583", "4"}, {"UP", "252", "2464", "28"}};
+  const Json& files = catalog["files"];
+  ASSERT_EQ(files.items.size(), std::size(listed));
+  for (std::size_t index = 0; index < files.items.size(); ++index) {
+    SCOPED_TRACE(listed[index].name);
+    EXPECT_EQ(files.items[index]["name"].text, listed[index].name);
+    EXPECT_EQ(files.items[index]["type_code"].text, listed[index].type_code);
+    EXPECT_EQ(files.items[index]["aux"].text, listed[index].aux);
+    EXPECT_EQ(files.items[index]["length"].text, listed[index].length);
+    EXPECT_EQ(files.items[index]["used"].text, "1");
+  }
+  ScratchFolder folder;
+  folder.write("files.zip", zip);
+  const DiskRun text = run_disk({"catalog", folder.file("files.zip")});
+  EXPECT_EQ(text.status, 0) << text.err;
+  EXPECT_EQ(text.out,
+            "zip archive volume files (the archive's own files)\n"
+            "Free: ? of 3 files\n"
+            "Type Flags    Length  Used   Aux Name\n"
+            "BAS               28     1 $0801 DEMO\n"
+            "BIN                4     1 $9A9F DATA\n"
+            "BAS               28     1 $09A0 UP\n");
+  // Extracted, each is named again as it came, its hex digits in small letters.
+  ScratchFolder out;
+  const DiskRun extracted =
+      run_disk({"extract", "--all", folder.file("files.zip"), "-o", out.path()});
+  EXPECT_EQ(extracted.status, 0) << extracted.err;
+  EXPECT_EQ(out.names(), (std::vector<std::string>{"DATA#069a9f", "DEMO#fc0801", "UP#fc09a0"}));
+  EXPECT_EQ(out.read("DATA#069a9f"), "1234");
+}
+
 // The parser itself refuses what is not JSON, such as a comma too many or too few.
 TEST(CatalogJson, TheParserRefusesWhatIsNotJson) {
   for (const std::string bad : {"[1,]", "[1 2]", "{\"a\": 1,}", "{\"a\" 1}", "[01]", "\"a\x01\"",

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -153,6 +156,84 @@ TEST_F(OrderedWritesTest, ManyFilesAheadAreAllMadeAndToldInOrder) {
   EXPECT_EQ(log_, expected);
   EXPECT_EQ(folder_.names().size(), 150U);
   EXPECT_EQ(folder_.read("F149.axl"), std::string(149, 'x'));
+}
+
+// Each job waits until the test lets it run; the test then waits until it has run.
+class GatedWork final : public ThreadPerJob {
+ public:
+  ~GatedWork() override {
+    {
+      const std::lock_guard lock(mutex_);
+      all_released_ = true;
+    }
+    changed_.notify_all();
+    join_all();
+  }
+  void start(std::function<void()> job) override {
+    const std::size_t index = started_++;
+    spawn([this, index, job = std::move(job)] {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return all_released_ || released_.count(index) != 0; });
+      }
+      job();
+      {
+        const std::lock_guard lock(mutex_);
+        finished_.insert(index);
+      }
+      changed_.notify_all();
+    });
+  }
+  std::size_t width() const override { return 4; }
+  // Lets the job started `index`th (from 0) run, and waits until it has.
+  void run_job(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    released_.insert(index);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return finished_.count(index) != 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::set<std::size_t> released_;
+  std::set<std::size_t> finished_;
+  bool all_released_ = false;
+  std::size_t started_ = 0;
+};
+
+// A file made and told, another still being made: what the run says next waits behind
+// the second, and comes out at once when nothing waits.
+TEST(OrderedWritesTurns, WhatIsSaidAfterOneFileIsToldWaitsForTheFileStillPending) {
+  doubles::ScratchFolder folder;
+  const std::unique_ptr<FileSystem> files = open_host_file_system();
+  HostFileWriter writer(*files, FileIdentity{});
+  GatedWork work;
+  OrderedWrites writes(work, *files, writer);
+  std::vector<std::string> log;
+  LogStream real_out(log, "out: ");
+  LogStream real_err(log, "err: ");
+  StandardOutput& out = writes.in_turn(real_out);
+  StandardOutput& err = writes.in_turn(real_err);
+  for (const std::string name : {"A.axl", "B.axl"}) {
+    writes.write(folder.file(name), OutputKind::listing, name + "\r\n", FileIdentity{},
+                 [&out, name](const std::string& refusal) {
+                   out.write(name + (refusal.empty() ? " written" : ": " + refusal));
+                 });
+  }
+  EXPECT_TRUE(log.empty());
+  work.run_job(0);
+  err.write("between");
+  EXPECT_EQ(log, std::vector<std::string>{"out: A.axl written"});
+  err.write("and more");
+  EXPECT_EQ(log.size(), 1U);
+  work.run_job(1);
+  out.write("after");
+  EXPECT_EQ(log, (std::vector<std::string>{"out: A.axl written", "out: B.axl written",
+                                           "err: between", "err: and more", "out: after"}));
+  writes.finish();
+  EXPECT_EQ(log.size(), 5U);
+  EXPECT_EQ(folder.read("B.axl"), "B.axl\r\n");
 }
 
 // Each job after a pause, counting how many are under way at once.

@@ -160,19 +160,28 @@ struct UnpackCase {
   const char* what;
   std::size_t length;
   std::optional<doubles::MemoryFileSystem::Fault> fault;
-  bool in_scratch;  ///< the bytes end in a scratch file
-  bool unpacked;
+  bool in_scratch;      ///< the bytes end in a scratch file
+  const char* problem;  ///< empty: every byte unpacked
 };
 
+using Fault = doubles::MemoryFileSystem::Fault;
+using Op = doubles::MemoryFileSystem::Op;
+
 const UnpackCase kUnpacks[] = {
-    {"a floppy's worth stays in memory", 143360, std::nullopt, false, true},
-    {"up to 1 MiB stays in memory", UnpackedBytes::kKeptInMemory, std::nullopt, false, true},
-    {"past it, a scratch file", UnpackedBytes::kKeptInMemory + 1, std::nullopt, true, true},
-    {"no scratch file to be had: memory", 3 << 20,
-     doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::open_scratch, 75}, false,
-     true},
-    {"the scratch file full", 3 << 20,
-     doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::write, 61, 2}, true, false},
+    {"a floppy's worth stays in memory", 143360, std::nullopt, false, ""},
+    {"up to 1 MiB stays in memory", UnpackedBytes::kKeptInMemory, std::nullopt, false, ""},
+    {"past it, a scratch file", UnpackedBytes::kKeptInMemory + 1, std::nullopt, true, ""},
+    {"no scratch file to be had: memory", 3 << 20, Fault{Op::open_scratch, 75}, false, ""},
+    {"the scratch file full", 3 << 20, Fault{Op::write, 61, 2}, true,
+     "its unpacked bytes could not be written to a scratch file (61)"},
+    // The move to the scratch file comes with the very last piece, and fails.
+    {"the scratch file refusing what memory held", UnpackedBytes::kKeptInMemory + 1,
+     Fault{Op::write, 61, 1}, true,
+     "its unpacked bytes could not be written to a scratch file (61)"},
+    {"a write that takes part, the rest written after", 3 << 20,
+     Fault{Op::write, kFsOk, 1, "", 1000}, true, ""},
+    {"writes that take nothing and say no more", 3 << 20, Fault{Op::write, kFsOk, 0, "", 0}, true,
+     "its unpacked bytes could not be written to a scratch file (0)"},
 };
 
 TEST(UnpackedBytes, KeepsFewBytesInMemoryAndManyInAScratchFileThatGoesWithItsReader) {
@@ -189,10 +198,13 @@ TEST(UnpackedBytes, KeepsFewBytesInMemoryAndManyInAScratchFileThatGoesWithItsRea
     for (std::size_t at = 0; at < bytes.size() && appended; at += 40000) {
       appended = out.append(std::string_view(bytes).substr(at, 40000));
     }
-    EXPECT_EQ(appended, unpack.unpacked) << out.problem();
+    const bool unpacked = std::string_view(unpack.problem).empty();
+    EXPECT_EQ(appended, unpacked) << out.problem();
+    EXPECT_EQ(out.problem(), unpack.problem);
     EXPECT_EQ(files.scratch_count(), unpack.in_scratch ? 1U : 0U);
-    if (!unpack.unpacked) {
-      EXPECT_NE(out.problem().find("scratch file (61)"), std::string::npos) << out.problem();
+    EXPECT_LE(files.calls_of(Op::open_scratch).size(), 1U);  // one refusal is enough
+    if (!unpacked) {
+      EXPECT_FALSE(out.append("x"));  // nothing goes on after a refusal
       continue;
     }
     std::shared_ptr<ByteSource> source = out.finish();
