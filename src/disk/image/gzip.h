@@ -28,6 +28,10 @@ bool inflate_source(ByteSource& source, std::uint64_t offset, std::uint64_t leng
 /// holds fewer or cannot be read.
 std::string gzip_start(ByteSource& source, std::size_t count);
 
+/// How many bytes a gzip file holds, counted without keeping them and no further than
+/// `most` (0 where the build has no zlib).
+std::uint64_t gzip_length(ByteSource& source, std::uint64_t most);
+
 /// The bytes a gzip file in memory holds, at most `limit` of them; false with the reason
 /// in `why` as for inflate_source.
 bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, std::string& why);

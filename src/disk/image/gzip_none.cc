@@ -14,6 +14,10 @@ std::string gzip_start(ByteSource& /*source*/, std::size_t /*count*/) {
   return {};
 }
 
+std::uint64_t gzip_length(ByteSource& /*source*/, std::uint64_t /*most*/) {
+  return 0;
+}
+
 bool gunzip(std::string_view /*compressed*/, std::uint64_t /*limit*/, std::string& out,
             std::string& why) {
   out.clear();

@@ -98,6 +98,15 @@ std::string gzip_start(ByteSource& source, std::size_t count) {
   return start;
 }
 
+std::uint64_t gzip_length(ByteSource& source, std::uint64_t most) {
+  std::uint64_t length = 0;
+  inflate_pieces(source, 0, source.size(), Deflated::gzip, [&](std::string_view piece) {
+    length += piece.size();
+    return length < most;
+  });
+  return std::min(length, most);
+}
+
 bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, std::string& why) {
   MemoryByteSource source(compressed);
   UnpackedBytes bytes(UnpackRoom{limit, nullptr});

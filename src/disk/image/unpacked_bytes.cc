@@ -12,6 +12,9 @@ bool UnpackedBytes::append(std::string_view piece) {
   if (!problem_.empty()) {
     return false;
   }
+  if (room_.unpacked_count != nullptr) {
+    *room_.unpacked_count += piece.size();
+  }
   if (piece.size() > room_.limit - size_) {
     over_limit_ = true;
     problem_ = "holds more than " + std::to_string(room_.limit) + " bytes";

@@ -15,6 +15,9 @@ namespace verdanix::disk {
 struct UnpackRoom {
   std::uint64_t limit = 0;              ///< refused past this many bytes
   FileSystem* scratch_files = nullptr;  ///< null: memory only, up to the limit
+  /// Where every byte unpacked is counted, kept or not, so the work spent is known;
+  /// null: not counted.
+  std::uint64_t* unpacked_count = nullptr;
 };
 
 /// Bytes as they come out of a compressed stream: in memory while they are few (every
