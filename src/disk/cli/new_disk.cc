@@ -1,11 +1,111 @@
 #include "disk/cli/new_disk.h"
 
+#include <optional>
+
 #include "common/ascii.h"
 #include "common/shown_text.h"
 #include "disk/cli/host_files.h"
+#include "disk/encoding/sectors.h"
 #include "disk/fs/blank_disk.h"
+#include "disk/image/gzip.h"
+#include "disk/image/two_img.h"
 
 namespace verdanix::disk {
+namespace {
+
+/// How the new image is stored, from the extension of its name.
+struct Container {
+  SectorOrder order = SectorOrder::dos;
+  bool two_img = false;
+  bool gzip = false;
+};
+
+constexpr const char* kWritten =
+    "new writes .dsk or .do (DOS order), .po (ProDOS order) or .2mg (2IMG), each perhaps "
+    "with .gz after it, or a name without an extension (the file system's own order)";
+
+std::string extension_of(const std::string& name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+      dot == (slash == std::string::npos ? 0 : slash + 1)) {
+    return "";
+  }
+  std::string extension = name.substr(dot);
+  for (char& c : extension) {
+    c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  return extension;
+}
+
+// What the name asks for; nullopt with the reason in `why` for a kind this cannot write.
+std::optional<Container> container_named(std::string name, bool prodos, std::string& why) {
+  Container container;
+  container.order = prodos ? SectorOrder::prodos : SectorOrder::dos;
+  if (extension_of(name) == ".gz") {
+    container.gzip = true;
+    name.resize(name.size() - 3);
+  }
+  const std::string extension = extension_of(name);
+  if (extension == ".dsk" || extension == ".do") {
+    container.order = SectorOrder::dos;
+  } else if (extension == ".po") {
+    container.order = SectorOrder::prodos;
+  } else if (extension == ".2mg" || extension == ".2img") {
+    container.two_img = true;
+  } else if (!extension.empty()) {
+    why = "a " + extension + " image is not one this program writes; " + kWritten;
+    return std::nullopt;
+  }
+  if (container.gzip && !reads_deflate()) {
+    why = "this build has no zlib, so it writes no gzip file";
+    return std::nullopt;
+  }
+  return container;
+}
+
+// A 140 KB image in DOS order stored in `order` instead, or back.
+std::string reordered(const std::string& disk, SectorOrder from, SectorOrder to) {
+  if (from == to) {
+    return disk;
+  }
+  std::string out(disk.size(), '\0');
+  for (int track = 0; track < kTracks; ++track) {
+    for (int sector = 0; sector < kSectorsPerTrack; ++sector) {
+      out.replace(std::size_t{Disk::stored_sector(to, track, sector)} * kSectorSize, kSectorSize,
+                  disk, std::size_t{Disk::stored_sector(from, track, sector)} * kSectorSize,
+                  kSectorSize);
+    }
+  }
+  return out;
+}
+
+// The file's bytes: the disk (stored in its file system's own order) as the name asks.
+std::string stored_as(const std::string& disk, SectorOrder natural, const Container& container,
+                      int volume_number) {
+  // A 2IMG file keeps a disk in its file system's own order, the format field telling it.
+  const SectorOrder order = container.two_img ? natural : container.order;
+  std::string bytes = reordered(disk, natural, order);
+  if (container.two_img) {
+    bytes = two_img_file(
+        bytes, order == SectorOrder::prodos ? TwoImgHeader::kProdosOrder : TwoImgHeader::kDosOrder,
+        volume_number);
+  }
+  std::string packed;
+  if (container.gzip && !gzip_of(bytes, packed)) {
+    packed.clear();  // told as a file that could not be made
+  }
+  return container.gzip ? packed : bytes;
+}
+
+std::string container_text(SectorOrder natural, const Container& container) {
+  const SectorOrder order = container.two_img ? natural : container.order;
+  return std::string(container.two_img ? "2IMG, " : "") +
+         (order == SectorOrder::prodos ? "ProDOS order" : "DOS order") +
+         (container.gzip ? ", gzip" : "");
+}
+
+}  // namespace
 
 int make_new_disk(const DiskProgramServices& services, const Request& request) {
   const std::string& path = request.images[0];
@@ -16,6 +116,12 @@ int make_new_disk(const DiskProgramServices& services, const Request& request) {
     return disk_status::kCannotRun;
   }
   const bool prodos = request.file_system == "prodos";
+  std::string why;
+  const std::optional<Container> container = container_named(path, prodos, why);
+  if (!container) {
+    services.err.write(who + why + "\n");
+    return disk_status::kCannotRun;
+  }
   if (prodos) {
     if (const std::string problem = prodos_name_problem(request.volume_name); !problem.empty()) {
       services.err.write(who + shown_host(request.volume_name) + ": " + problem + "\n");
@@ -25,15 +131,21 @@ int make_new_disk(const DiskProgramServices& services, const Request& request) {
   const std::string name = ascii_upper(request.volume_name);
   const std::string disk =
       prodos ? blank_prodos_disk(name) : blank_dos33_disk(request.volume_number);
+  const SectorOrder natural = prodos ? SectorOrder::prodos : SectorOrder::dos;
+  const std::string bytes = stored_as(disk, natural, *container, request.volume_number);
+  if (bytes.empty()) {
+    services.err.write(who + "cannot write it: the gzip file could not be made\n");
+    return disk_status::kSomeFilesNotDone;
+  }
   HostFileWriter writer(services.file_system, FileIdentity{});
-  if (const std::string refusal = writer.write(path, OutputKind::file, disk); !refusal.empty()) {
+  if (const std::string refusal = writer.write(path, OutputKind::file, bytes); !refusal.empty()) {
     services.err.write(who + "cannot write it: " + refusal + "\n");
     return disk_status::kSomeFilesNotDone;
   }
   services.out.write(shown_host(path) + ": a blank " +
                      (prodos ? "ProDOS volume /" + shown_host(name)
                              : "DOS 3.3 disk, volume " + std::to_string(request.volume_number)) +
-                     " (140 KB)\n");
+                     " (140 KB, " + container_text(natural, *container) + ")\n");
   return disk_status::kDone;
 }
 

@@ -40,6 +40,9 @@ bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, 
 /// no zlib or the source cannot be read).
 std::uint32_t crc32_of(ByteSource& source);
 
+/// `data` compressed as a gzip file into `out`; false where the build has no zlib.
+bool gzip_of(std::string_view data, std::string& out);
+
 /// True where this build reads deflate at all.
 bool reads_deflate();
 

@@ -29,6 +29,11 @@ std::uint32_t crc32_of(ByteSource& /*source*/) {
   return 0;
 }
 
+bool gzip_of(std::string_view /*data*/, std::string& out) {
+  out.clear();
+  return false;
+}
+
 bool reads_deflate() {
   return false;
 }

@@ -196,7 +196,7 @@ TEST(NamePattern, StarAndQuestionMarkMatchIgnoringCase) {
 TEST_F(CommandLine, NewMakesBlankDisksAndNeverReplacesAFile) {
   const DiskRun dos = run_disk({"new", file("blank.dsk"), "--dos33", "--volume", "7"});
   EXPECT_EQ(dos.status, 0) << dos.err;
-  EXPECT_EQ(dos.out, file("blank.dsk") + ": a blank DOS 3.3 disk, volume 7 (140 KB)\n");
+  EXPECT_EQ(dos.out, file("blank.dsk") + ": a blank DOS 3.3 disk, volume 7 (140 KB, DOS order)\n");
   const Bytes dos_disk = folder_.read("blank.dsk");
   ASSERT_EQ(dos_disk.size(), 143360u);
   int free_sectors = 0;
@@ -229,6 +229,56 @@ TEST_F(CommandLine, NewMakesBlankDisksAndNeverReplacesAFile) {
     EXPECT_EQ(folder_.read("dos.dsk"), before);
   }
   EXPECT_FALSE(std::filesystem::exists(file("x.po")) || std::filesystem::exists(file("x.dsk")));
+}
+
+// The name says what is written: its order, a 2IMG header or gzip around it, each read
+// back as what it says; a name of a kind that is not written leaves nothing.
+TEST_F(CommandLine, NewWritesWhatItsNameSays) {
+  struct Case {
+    const char* name;
+    bool prodos;
+    const char* container;  ///< as the catalog's first line tells it
+  };
+  const Case cases[] = {
+      {"a.dsk", false, "140 KB image, DOS order"},
+      {"a.do", false, "140 KB image, DOS order"},
+      {"a.po", false, "140 KB image, ProDOS order"},
+      {"a.2mg", false, "2IMG, DOS order"},
+      {"a.po.gz", false, "gzip, 140 KB image, ProDOS order"},
+      {"a", false, "140 KB image, DOS order"},
+      {"b.po", true, "140 KB image, ProDOS order"},
+      {"b.DO", true, "140 KB image, DOS order"},
+      {"b.2mg", true, "2IMG, ProDOS order"},
+      {"b.2mg.gz", true, "gzip, 2IMG, ProDOS order"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DiskRun made =
+        run_disk(c.prodos ? std::vector<std::string>{"new", file(c.name), "--prodos", "NEW"}
+                          : std::vector<std::string>{"new", file(c.name), "--dos33"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(first_line(run_disk({"catalog", file(c.name)}).out),
+              std::string(c.prodos ? "ProDOS volume /NEW (" : "DOS 3.3 volume 254 (") +
+                  c.container + ")");
+  }
+  // The 2IMG header by the public format: its format, flags, blocks and data offset.
+  const Bytes two_img = folder_.read("a.2mg");
+  ASSERT_EQ(two_img.size(), 64u + 143360u);
+  EXPECT_EQ(two_img.substr(0, 4), "2IMG");
+  EXPECT_EQ(two_img.substr(8, 24),
+            std::string("\x40\0\1\0\0\0\0\0\xFE\x01\0\0\0\0\0\0\x40\0\0\0\0\x30\x02\0", 24));
+  EXPECT_EQ(folder_.read("b.2mg").substr(12, 12), std::string("\1\0\0\0\0\0\0\0\x18\x01\0\0", 12));
+  // The same disk in either order.
+  const Bytes dos = folder_.read("a.dsk");
+  const Bytes in_prodos_order = folder_.read("a.po");
+  EXPECT_EQ(in_prodos_order, dos_to_prodos_order(dos));
+
+  for (const char* refused : {"x.woz", "y.nib", "z.d13", "w.bak", "v.woz.gz"}) {
+    EXPECT_EQ(run_disk({"new", file(refused), "--dos33"}).status, 2) << refused;
+    EXPECT_FALSE(std::filesystem::exists(file(refused))) << refused;
+  }
+  EXPECT_PRED2(contains, run_disk({"new", file("x.woz"), "--dos33"}).err,
+               "a .woz image is not one this program writes");
 }
 
 // The free space a disk's map shows must be what no file uses: counted apart from the
