@@ -31,8 +31,9 @@ struct Request {
   std::string file_system;
   int volume_number = 254;
   std::string volume_name;
-  bool replace = false;  ///< put: a file of the name on the disk is replaced
-  std::string as_name;   ///< put: the disk name of a single FILE
+  std::string boot_from;  ///< new: the master disk whose boot code and system files it takes
+  bool replace = false;   ///< put: a file of the name on the disk is replaced
+  std::string as_name;    ///< put: the disk name of a single FILE
   /// Program names or patterns (* and ?, case ignored); none: every Applesoft program.
   std::vector<std::string> names;
 };

@@ -281,6 +281,75 @@ TEST_F(CommandLine, NewWritesWhatItsNameSays) {
                "a .woz image is not one this program writes");
 }
 
+// A made master of each file system: marked boot code, and (ProDOS) system files of made
+// bytes. The new disk takes DOS 3.3's tracks 0 to 2, or ProDOS's blocks 0 and 1 and its
+// files PRODOS and BASIC.SYSTEM; a master that cannot boot is refused with the reason.
+TEST_F(CommandLine, NewBootsFromAMaster) {
+  Dos33Writer dos_master;
+  for (int track = 0; track <= 2; ++track) {
+    for (int sector = 0; sector < 16; ++sector) {
+      std::fill_n(dos_master.sector(track, sector), 256,
+                  static_cast<std::uint8_t>(track * 16 + sector));
+    }
+  }
+  dos_master.sector(0, 0)[0] = 0x01;  // the boot sector's count of sectors to load
+  folder_.write("master.dsk", dos_master.image());
+  ProdosWriter prodos_master("MASTER", 280);
+  const Bytes system(17000, '\x4C');
+  const Bytes basic(10240, '\x20');
+  prodos_master.add_file("PRODOS", 0xFF, system);
+  prodos_master.add_file("BASIC.SYSTEM", 0xFF, basic);
+  prodos_master.add_file("OTHER", 0x06, Bytes("not taken"));
+  std::fill_n(prodos_master.block(0), 1024, std::uint8_t{0xA9});
+  prodos_master.block(0)[0] = 0x01;
+  folder_.write("master.po", prodos_master.image());
+
+  const DiskRun dos =
+      run_disk({"new", file("boot.dsk"), "--dos33", "--boot-from", file("master.dsk")});
+  ASSERT_EQ(dos.status, 0) << dos.err;
+  EXPECT_EQ(folder_.read("boot.dsk").substr(0, 3 * 4096), dos_master.image().substr(0, 3 * 4096));
+  EXPECT_PRED2(contains, run_disk({"catalog", file("boot.dsk")}).out, "Free: 496 of 560 sectors\n");
+  folder_.write("hello.txt", "10 PRINT \"HI\"\n");
+  ASSERT_EQ(run_disk({"put", file("boot.dsk"), file("hello.txt"), "--as", "HELLO"}).status, 0);
+  EXPECT_EQ(folder_.read("boot.dsk").substr(0, 3 * 4096), dos_master.image().substr(0, 3 * 4096));
+
+  const DiskRun prodos =
+      run_disk({"new", file("boot.po"), "--prodos", "BOOT", "--boot-from", file("master.po")});
+  ASSERT_EQ(prodos.status, 0) << prodos.err;
+  EXPECT_EQ(folder_.read("boot.po").substr(0, 1024), prodos_master.image().substr(0, 1024));
+  const std::string catalog = run_disk({"catalog", file("boot.po")}).out;
+  EXPECT_PRED2(contains, catalog, "PRODOS\n");
+  EXPECT_PRED2(contains, catalog, "BASIC.SYSTEM\n");
+  EXPECT_FALSE(contains(catalog, "OTHER"));
+  ScratchFolder out;
+  ASSERT_EQ(run_disk({"extract", "--all", file("boot.po"), "-o", out.path()}).status, 0);
+  // Each with the master's own type and aux type.
+  ASSERT_EQ(out.names(), (std::vector<std::string>{"BASIC.SYSTEM#ff0801", "PRODOS#ff0801"}));
+  EXPECT_EQ(out.read("PRODOS#ff0801"), system);
+  EXPECT_EQ(out.read("BASIC.SYSTEM#ff0801"), basic);
+
+  struct Refusal {
+    std::vector<std::string> words;
+    const char* why;
+  };
+  const Refusal refusals[] = {
+      {{"new", file("x.dsk"), "--dos33", "--boot-from", file("dos.dsk")}, "no DOS 3.3 boot sector"},
+      {{"new", file("x.dsk"), "--dos33", "--boot-from", file("master.po")},
+       "a ProDOS disk, not DOS 3.3"},
+      {{"new", file("x.po"), "--prodos", "X", "--boot-from", file("pro.po")},
+       "no ProDOS boot loader"},
+      {{"new", file("x.po"), "--prodos", "X", "--boot-from", file("plain.txt")},
+       "not a disk image"},
+      {{"new", file("x.po"), "--prodos", "X", "--boot-from", file("missing.po")}, "cannot open it"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const DiskRun run = run_disk(refusal.words);
+    EXPECT_EQ(run.status, 2) << refusal.why;
+    EXPECT_PRED2(contains, run.err, refusal.why);
+    EXPECT_FALSE(std::filesystem::exists(refusal.words[1])) << refusal.why;
+  }
+}
+
 // The free space a disk's map shows must be what no file uses: counted apart from the
 // reader, from the map's own bits and the catalog's sizes.
 int free_in_map(const Bytes& disk, bool prodos) {
