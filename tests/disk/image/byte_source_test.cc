@@ -162,6 +162,7 @@ struct UnpackCase {
   std::optional<doubles::MemoryFileSystem::Fault> fault;
   bool in_scratch;  ///< the bytes end in a scratch file
   bool unpacked;
+  std::optional<doubles::MemoryFileSystem::Fault> second_fault = std::nullopt;
 };
 
 const UnpackCase kUnpacks[] = {
@@ -171,16 +172,24 @@ const UnpackCase kUnpacks[] = {
     {"no scratch file to be had: memory", 3 << 20,
      doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::open_scratch, 75}, false,
      true},
-    {"the scratch file full", 3 << 20,
-     doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::write, 61, 2}, true, false},
+    {"the scratch file full: memory from then on", 3 << 20,
+     doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::write, 61, 2}, false, true},
+    {"the scratch file full after a part of a piece", 3 << 20,
+     doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::write, 61, 2, "", 5000}, false,
+     true},
+    {"full, and what it holds cannot be read back", 3 << 20,
+     doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::write, 61, 2}, true, false,
+     doubles::MemoryFileSystem::Fault{doubles::MemoryFileSystem::Op::read_at, 72}},
 };
 
 TEST(UnpackedBytes, KeepsFewBytesInMemoryAndManyInAScratchFileThatGoesWithItsReader) {
   for (const UnpackCase& unpack : kUnpacks) {
     SCOPED_TRACE(unpack.what);
     doubles::MemoryFileSystem files;
-    if (unpack.fault) {
-      files.add_fault(*unpack.fault);
+    for (const auto& fault : {unpack.fault, unpack.second_fault}) {
+      if (fault) {
+        files.add_fault(*fault);
+      }
     }
     const std::string bytes = pattern(unpack.length);
     UnpackedBytes out(UnpackRoom{32 << 20, &files});
