@@ -350,6 +350,26 @@ TEST_F(CommandLine, NewBootsFromAMaster) {
   }
 }
 
+// A program of 65,536 bytes fits a ProDOS file but not the two-byte length of a DOS 3.3
+// one: refused for what it is, the image as it was; one byte less goes on.
+TEST_F(CommandLine, PutTellsWhyAProgramIsTooLongForDos) {
+  ASSERT_EQ(run_disk({"new", file("long.dsk"), "--dos33"}).status, 0);
+  ASSERT_EQ(run_disk({"new", file("long.po"), "--prodos", "LONG"}).status, 0);
+  Bytes program = program_of_lines(2);
+  program.resize(65536, '\xEA');  // machine code after the program's end
+  folder_.write("BIG", program);
+  const Bytes before = folder_.read("long.dsk");
+  const DiskRun dos = run_disk({"put", file("long.dsk"), file("BIG")});
+  EXPECT_EQ(dos.status, 1);
+  EXPECT_PRED2(contains, dos.err,
+               "65536 bytes: a DOS 3.3 program's two-byte length holds at most 65535");
+  EXPECT_EQ(folder_.read("long.dsk"), before);
+  EXPECT_EQ(run_disk({"put", file("long.po"), file("BIG")}).status, 0);
+  program.resize(65535);
+  folder_.write("BIG", program);
+  EXPECT_EQ(run_disk({"put", file("long.dsk"), file("BIG")}).status, 0);
+}
+
 // The free space a disk's map shows must be what no file uses: counted apart from the
 // reader, from the map's own bits and the catalog's sizes.
 int free_in_map(const Bytes& disk, bool prodos) {
