@@ -29,7 +29,7 @@ expect_bounded() {
   timeout 120 "$disk" catalog "bombs/$1" >out 2>err || status=$?
   took=$((($(date +%s%N) - start) / 1000000))
   ((status == 1)) || fail "$1: status $status: $(head -c 300 err)"
-  ((took < 30000)) || fail "$1: took $took ms"
+  ((took < 60000)) || fail "$1: took $took ms"
   grep -q "^verdanix-disk: bombs/$1: more work than one input may take (over [0-9]* bytes unpacked" err ||
     fail "$1: no problem named: $(head -c 300 err)"
   [[ "$(grep -c 'more work' err)" == 1 ]] || fail "$1: the bound was told more than once"

@@ -396,7 +396,7 @@ void ImageRun::show_catalog() {
   }
   for (const CatalogEntry& entry : catalog_.entries) {
     if (!entry.problem.empty()) {
-      message(shown(entry.name) + ": " + entry.problem);
+      problem(shown(entry.name) + ": " + entry.problem);
     }
   }
 }

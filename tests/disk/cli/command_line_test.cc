@@ -120,6 +120,22 @@ TEST_F(CommandLine, ADamagedEntryIsReportedButTheCatalogSucceeds) {
   EXPECT_EQ(folder_.read("GOOD"), program_of_lines(2));
 }
 
+// The summary counts every problem told: a damaged entry, a disk that cannot be read, a
+// file that is no disk image, one line each.
+TEST_F(CommandLine, TheSummaryCountsEveryProblemTold) {
+  Dos33Writer writer;
+  writer.add({"BAD", 0x02, false, with_length_prefix(program_of_lines(2))});
+  writer.catalog_entry(0)[0] = 40;  // its track/sector list off the disk
+  folder_.write("damaged.dsk", writer.image());
+  folder_.write("short.dsk", Bytes(1000, '\0'));
+  const DiskRun run = run_disk(
+      {"catalog", file("damaged.dsk"), file("short.dsk"), file("plain.txt"), file("pro.po")});
+  EXPECT_EQ(run.status, 2);
+  const auto told = std::count(run.err.begin(), run.err.end(), '\n') - 1;
+  EXPECT_EQ(told, 3) << run.err;
+  EXPECT_PRED2(contains, run.err, "verdanix-disk: 2 disk images, 3 problems\n");
+}
+
 TEST_F(CommandLine, SeveralImagesAreEachDoneAndTheWorstStatusIsTheRunsStatus) {
   ScratchFolder out;
   const DiskRun run =
