@@ -19,7 +19,7 @@ constexpr std::string_view kUsage =
     "                                        on standard output\n"
     "  new IMAGE --dos33 [--volume N]        a blank 140 KB DOS 3.3 data disk\n"
     "  new IMAGE --prodos NAME               a blank 140 KB ProDOS volume\n"
-    "      --boot-from MASTER                 with the boot code and system files of MASTER\n"
+    "          [--boot-from MASTER]          with MASTER's boot code and system files\n"
     "  put IMAGE FILE... [--replace] [--as NAME]  programs (or text) onto a raw or 2IMG image\n"
     "\n"
     "  -o DIR            the folder to write to, made if missing (default: the current one)\n"
