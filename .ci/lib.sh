@@ -40,3 +40,13 @@ install_packages() {
   fi
   "${as_root[@]}" apt-get install -y -q --no-install-recommends "$@"
 }
+
+# ctest_skips LOG: how many tests CTest's output in LOG says were skipped.
+ctest_skips() {
+  grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$1" || true
+}
+
+# stage_skips LOG: the sum of the "skipped: N" lines a stage printed into LOG.
+stage_skips() {
+  awk '/^skipped: [0-9]+$/ { sum += $2 } END { print sum + 0 }' "$1"
+}

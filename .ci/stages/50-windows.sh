@@ -38,7 +38,11 @@ timeout 30 "$wineserver" -p </dev/null >/dev/null 2>&1
 timeout 180 "$wine" wineboot --init </dev/null >/dev/null 2>&1
 
 echo "-- tests under Wine"
-(cd "$build" && timeout 900 ctest --output-on-failure -j "$jobs" --timeout 180 </dev/null)
+log="$prefix/ctest.log"
+(cd "$build" && timeout 900 ctest --output-on-failure -j "$jobs" --timeout 180 </dev/null) |
+  tee "$log"
+# .ci/run counts the tests skipped here among its own.
+echo "skipped: $(ctest_skips "$log")"
 # Starts that Wine failed and the script made again are told, not hidden.
 awk '/^Command:/ { command = $0 } /^wine-run:/ { print command; print }' \
   "$build/Testing/Temporary/LastTest.log"

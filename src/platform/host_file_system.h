@@ -16,6 +16,8 @@ std::unique_ptr<FileSystem> open_host_file_system();
 bool standard_output_is_terminal();
 /// Whether standard error is a terminal.
 bool standard_error_is_terminal();
+/// How many columns the terminal standard error goes to has now; 0 when it cannot tell.
+int standard_error_columns();
 
 /// The machine's monotonic clock.
 std::unique_ptr<Clock> open_host_clock();

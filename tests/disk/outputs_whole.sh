@@ -94,6 +94,20 @@ else
   echo "skipped: no small file system can be mounted here"
 fi
 
+# wait_for_exec PID: returns once the job PID is the program itself. Until it has
+# exec'd, the job is a copy of this shell, traps and all: a signal sent then would make
+# it run the EXIT trap, which removes the test's folder.
+real_disk=$(realpath "$disk")
+wait_for_exec() {
+  local state
+  for _ in $(seq 1 2000); do
+    [[ "$(readlink "/proc/$1/exe" 2>/dev/null)" == "$real_disk" ]] && return
+    state=$(sed -E 's/.*\) (.).*/\1/' "/proc/$1/stat" 2>/dev/null) || return 0
+    [[ $state != Z ]] || return 0
+    sleep 0.001
+  done
+}
+
 # An ending signal at a random moment of a long extract over old files.
 for signal in TERM INT HUP; do
   for round in 1 2 3 4 5 6; do
@@ -102,6 +116,7 @@ for signal in TERM INT HUP; do
     fill_old "$dir"
     "$disk" extract "$work/images/many.po" -o "$dir" >/dev/null 2>&1 &
     pid=$!
+    wait_for_exec "$pid"
     sleep "0.0$((RANDOM % 6))$((RANDOM % 10))"
     kill -s "$signal" "$pid" 2>/dev/null || true
     { wait "$pid" || true; } 2>/dev/null

@@ -52,6 +52,32 @@ grep -q "so far" <<<"$screen" && fail "the progress line was left: $screen"
 grep -q $'\r' catalog.txt && fail "a carriage return in standard output"
 echo "ok: the progress line shows in a terminal and leaves only the summary"
 
+# A terminal of 30 columns: the line is cut to its width and never wraps, so no row is
+# left behind it; at the end only the summary is there (wrapped as any long line is).
+tmx kill-server
+rm -f status
+tmx new-session -d -x 30 -y 12 "exec bash --norc --noprofile"
+tmx send-keys "clear; $(printf '%q' "$disk") catalog disks >catalog.txt; echo \$? >status" Enter
+seen=0
+for _ in $(seq 1 600); do
+  screen=$(tmx capture-pane -p)
+  [[ -f status ]] && break
+  if grep -Eq "^verdanix-disk: [0-9]+ disk im" <<<"$screen"; then
+    seen=$((seen + 1))
+    # The command row, then the progress line: nothing more.
+    rows=$(grep -c . <<<"$screen")
+    ((rows <= 3)) || fail "30 columns: $rows rows filled: $screen"
+  fi
+  sleep 0.1
+done
+[[ -f status && "$(cat status)" == 0 ]] || fail "30 columns: the catalog did not end well"
+((seen > 0)) || fail "30 columns: no progress line was seen"
+screen=$(tmx capture-pane -p)
+summary="verdanix-disk: $count disk images, 0 problems"
+[[ "$(grep . <<<"$screen" | tr -d '\n')" == *"$summary"* ]] || fail "30 columns: the last screen: $screen"
+grep -q "so far\|disk im$" <<<"$screen" && fail "30 columns: a progress line was left: $screen"
+echo "ok: on 30 columns the line is cut to the width and leaves no row behind"
+
 "$disk" catalog disks >/dev/null 2>err.txt
 [[ "$(cat err.txt)" == "verdanix-disk: $count disk images, 0 problems" ]] ||
   fail "standard error to a file: $(cat -A err.txt | head -3)"

@@ -287,13 +287,31 @@ bool unpack_shrinkit(std::string_view packed, int version, std::uint64_t length,
   return true;
 }
 
-std::uint16_t crc16(std::string_view bytes, std::uint16_t initial) {
-  std::uint32_t crc = initial;
-  for (char byte : bytes) {
-    crc ^= static_cast<std::uint32_t>(static_cast<std::uint8_t>(byte)) << 8;
+namespace {
+
+// The CRC-16 (polynomial $1021) of each byte value alone, a byte at a time, so that an
+// archive's 32 MB cost a table look-up a byte rather than eight shifts.
+constexpr std::array<std::uint16_t, 256> crc16_table() {
+  std::array<std::uint16_t, 256> table{};
+  for (std::uint32_t value = 0; value < 256; ++value) {
+    std::uint32_t crc = value << 8;
     for (int bit = 0; bit < 8; ++bit) {
       crc = (crc & 0x8000) != 0 ? ((crc << 1) ^ 0x1021) & 0xFFFF : (crc << 1) & 0xFFFF;
     }
+    table[value] = static_cast<std::uint16_t>(crc);
+  }
+  return table;
+}
+
+constexpr std::array<std::uint16_t, 256> kCrc16Table = crc16_table();
+
+}  // namespace
+
+std::uint16_t crc16(std::string_view bytes, std::uint16_t initial) {
+  std::uint32_t crc = initial;
+  for (char byte : bytes) {
+    crc =
+        ((crc << 8) & 0xFFFF) ^ kCrc16Table[((crc >> 8) ^ static_cast<std::uint8_t>(byte)) & 0xFF];
   }
   return static_cast<std::uint16_t>(crc);
 }

@@ -20,6 +20,7 @@ constexpr std::string_view kUsage =
     "                                        on standard output\n"
     "  new IMAGE --dos33 [--volume N]        a blank 140 KB DOS 3.3 data disk\n"
     "  new IMAGE --prodos NAME               a blank 140 KB ProDOS volume\n"
+    "          [--boot-from MASTER]          with MASTER's boot code and system files\n"
     "  put IMAGE FILE... [--replace] [--as NAME]  programs (or text) onto a raw or 2IMG image\n"
     "          [--force]                     even where it drops what the old file held\n"
     "\n"
@@ -72,7 +73,7 @@ struct Words {
 
 bool takes_value(std::string_view option) {
   return option == "-o" || option == "-n" || option == "--name" || option == "--volume" ||
-         option == "--prodos" || option == "--as";
+         option == "--prodos" || option == "--as" || option == "--boot-from";
 }
 
 // A DOS 3.3 volume number: 1 to 254.
@@ -141,6 +142,8 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
     } else if (option == "--prodos" && command == Command::create) {
       request.file_system = "prodos";
       request.volume_name = options[++i];
+    } else if (option == "--boot-from" && command == Command::create) {
+      request.boot_from = options[++i];
     } else if (option == "--volume" && command == Command::create) {
       if (!volume_number_of(options[++i], request.volume_number)) {
         error = "--volume takes a DOS 3.3 volume number, 1 to 254";

@@ -32,7 +32,8 @@ struct Request {
   std::string file_system;
   int volume_number = 254;
   std::string volume_name;
-  bool replace = false;  ///< put: a file of the name on the disk is replaced
+  std::string boot_from;  ///< new: the master disk whose boot code and system files it takes
+  bool replace = false;   ///< put: a file of the name on the disk is replaced
   /// put: put even where it would otherwise refuse to drop or overwrite something.
   bool force = false;
   std::string as_name;  ///< put: the disk name of a single FILE

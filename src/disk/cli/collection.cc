@@ -5,6 +5,7 @@
 #include "disk/archive/binary_two.h"
 #include "disk/archive/nufx.h"
 #include "disk/archive/zip_archive.h"
+#include "disk/cli/host_files.h"
 #include "disk/cli/host_names.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/gzip.h"
@@ -68,6 +69,13 @@ void read_type_suffix(std::string& name, int& file_type, std::uint32_t& aux) {
   name.resize(name.size() - kSuffix);
 }
 
+// Why a folder's entry cannot be looked at (so neither read nor entered).
+std::string unreachable(FsStatus status) {
+  return status == failure::kPathNotFound
+             ? "cannot be reached: its path is too long (or it went away); not read"
+             : "cannot be looked at: " + status_text(status) + "; not read";
+}
+
 bool is_disk_image(ByteSource& source) {
   std::string why;
   return DiskImage::open(source, "", why) != nullptr;
@@ -98,6 +106,22 @@ std::string folder_below(const std::string& folder, const std::string& name) {
   return result;
 }
 
+bool WorkBudget::take(std::uint64_t bytes, std::uint64_t entries) {
+  if (spent_ || bytes > bytes_left_ || entries > entries_left_) {
+    spent_ = true;
+    return false;
+  }
+  bytes_left_ -= bytes;
+  entries_left_ -= entries;
+  return true;
+}
+
+std::string WorkBudget::what() const {
+  return "more work than one input may take (over " + std::to_string(limit_) +
+         " bytes unpacked or read out of its archives, or over " + std::to_string(kMostEntries) +
+         " entries)";
+}
+
 void CollectionWalk::walk(const std::string& image, bool collection, const std::string& folder) {
   if (image == "-") {
     std::shared_ptr<ByteSource> input = standard_input();
@@ -105,6 +129,7 @@ void CollectionWalk::walk(const std::string& image, bool collection, const std::
       services_.on_problem(image, "standard input could not be read");
       return;
     }
+    budget_ = WorkBudget(input->size());
     return walk_source(std::move(input), image, folder, collection, false, 0, !collection);
   }
   EntryInfo info;
@@ -128,11 +153,12 @@ void CollectionWalk::walk_folder(const std::string& path, const std::string& pla
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
     const std::string entry = joined(path, name);
+    const std::string entry_place = place + "/" + name;
     NameInfo what;
-    if (services_.file_system.inspect_name(entry, what) != kFsOk) {
+    if (const FsStatus status = services_.file_system.inspect_name(entry, what); status != kFsOk) {
+      services_.on_problem(entry_place, unreachable(status));
       continue;
     }
-    const std::string entry_place = place + "/" + name;
     const std::string entry_folder = folder_below(folder, name);
     if (what.kind == NameKind::directory) {
       walk_folder(entry, entry_place, entry_folder, depth + 1);
@@ -153,6 +179,7 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
     return services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
   }
   files.size(handle, size);
+  budget_ = WorkBudget(size);
   // The source closes the file when the walk of its archive is over.
   auto source = std::make_shared<FileByteSource>(files, handle, size, true);
   const std::string start = source->read_up_to(0, kSignatureBytes);
@@ -185,10 +212,12 @@ std::shared_ptr<ByteSource> CollectionWalk::standard_input() {
 
 std::shared_ptr<ByteSource> CollectionWalk::gunzipped(ByteSource& source, std::string& why) {
   UnpackedBytes bytes(UnpackRoom{kLargestMember, &services_.file_system});
-  if (!inflate_source(source, 0, source.size(), Deflated::gzip, bytes, why)) {
+  const bool whole = inflate_source(source, 0, source.size(), Deflated::gzip, bytes, why);
+  if (!budget_.take(bytes.size())) {
+    why = budget_.what() + "; not read";
     return nullptr;
   }
-  return bytes.finish();
+  return whole ? bytes.finish() : nullptr;
 }
 
 void CollectionWalk::walk_source(std::shared_ptr<ByteSource> source, const std::string& place,
@@ -213,7 +242,9 @@ void CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
   std::string kind;
   const std::shared_ptr<FileArchive> archive = open_archive(source, why, &kind);
   if (!archive) {
-    services_.on_problem(place, why);
+    if (!budget_.spent() || budget_.first_told()) {
+      services_.on_problem(place, why);
+    }
     return;
   }
   // The one IMAGE named, holding one disk or only program files, is read as that disk
@@ -236,8 +267,11 @@ bool CollectionWalk::count_volumes(FileArchive& archive, int depth, int& volumes
   for (std::size_t index = 0; index < archive.members().size(); ++index) {
     const ArchivedFile& listed = archive.members()[index];
     std::string why;
-    Member member{listed.name, archive.open_member(index, why), listed.file_type, listed.aux,
+    Member member{listed.name, open_member(archive, index, why), listed.file_type, listed.aux,
                   index};
+    if (budget_.spent()) {
+      return false;  // the walk tells of it
+    }
     if (!member.bytes) {
       continue;
     }
@@ -272,7 +306,7 @@ bool CollectionWalk::count_volumes(FileArchive& archive, int depth, int& volumes
 // The archive a source holds (unpacked first when it is gzip), with what it is.
 std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSource> source,
                                                           std::string& why, std::string* kind) {
-  const UnpackRoom room{kLargestMember, &services_.file_system};
+  const UnpackRoom room{kLargestMember, &services_.file_system, &unpacked_};
   std::string start = source->read_up_to(0, kSignatureBytes);
   if (is_gzip(start)) {
     source = gunzipped(*source, why);
@@ -302,7 +336,43 @@ std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSo
   if (kind != nullptr) {
     *kind = named;
   }
+  if (archive && !budget_.take(0, archive->members().size())) {
+    why = budget_.what() + "; not read";
+    return nullptr;
+  }
   return archive;
+}
+
+// What a member costs: the bytes unpacked for it (kept or not), or the stored bytes read,
+// and what a gzip member will unpack to when its disk is read.
+std::shared_ptr<ByteSource> CollectionWalk::open_member(FileArchive& archive, std::size_t index,
+                                                        std::string& why) {
+  if (!budget_.take(0, 1)) {
+    why = budget_.what() + "; not read";
+    return nullptr;
+  }
+  const std::uint64_t unpacked_before = unpacked_;
+  std::shared_ptr<ByteSource> bytes = archive.open_member(index, why);
+  std::uint64_t cost = unpacked_ - unpacked_before;
+  if (cost == 0) {
+    cost = bytes ? bytes->size()
+                 : std::min<std::uint64_t>(archive.members()[index].length, kLargestMember);
+  }
+  if (bytes && is_gzip(bytes->read_up_to(0, kSignatureBytes))) {
+    cost += gzip_length(*bytes, budget_.bytes_left() + 1);
+  }
+  if (!budget_.take(cost)) {
+    why = budget_.what() + "; not read";
+    return nullptr;
+  }
+  return bytes;
+}
+
+void CollectionWalk::tell_spent(const std::string& place, std::size_t unread, std::size_t all) {
+  if (budget_.first_told()) {
+    services_.on_problem(place, budget_.what() + "; " + std::to_string(unread) + " of its " +
+                                    std::to_string(all) + " members not read");
+  }
 }
 
 CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
@@ -335,8 +405,12 @@ void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
   for (std::size_t index = 0; index < archive->members().size(); ++index) {
     const ArchivedFile& listed = archive->members()[index];
     std::string why;
-    Member member{listed.name, archive->open_member(index, why), listed.file_type, listed.aux,
+    Member member{listed.name, open_member(*archive, index, why), listed.file_type, listed.aux,
                   index};
+    if (budget_.spent()) {
+      tell_spent(place, archive->members().size() - index, archive->members().size());
+      break;
+    }
     if (!member.bytes) {
       services_.on_problem(place + "/" + listed.name, why);
       continue;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "disk/archive/file_archive.h"
@@ -26,6 +28,36 @@ struct DiskInput {
   bool quiet = false;  ///< met in a folder or an archive: a file that is no image is passed over
   /// The program and other files an archive holds beside its disks, read as a volume.
   std::shared_ptr<FileVolume> files;
+};
+
+/// The work one input file may cost, however deep its archives nest: the bytes of the
+/// members opened (stored, unpacked or ungzipped) and the entries read. A real collection
+/// never comes near it; an archive whose members overlap or unpack a thousandfold ends at
+/// it, with one problem told.
+class WorkBudget {
+ public:
+  static constexpr std::uint64_t kFloorBytes = std::uint64_t{256} << 20;
+  static constexpr std::uint64_t kBytesPerInputByte = 16;
+  static constexpr std::uint64_t kMostEntries = 1000000;
+
+  /// The budget of an input of `input_size` bytes: 256 MB and 16 times its size.
+  explicit WorkBudget(std::uint64_t input_size)
+      : bytes_left_(kFloorBytes + kBytesPerInputByte * input_size), limit_(bytes_left_) {}
+  /// False, and every later call too, once the bytes or entries pass what is left.
+  bool take(std::uint64_t bytes, std::uint64_t entries = 0);
+  bool spent() const { return spent_; }
+  std::uint64_t bytes_left() const { return bytes_left_; }
+  /// Told once: true the first time it is asked after the budget is spent.
+  bool first_told() { return spent_ && !std::exchange(told_, true); }
+  /// What was passed, for the problem told.
+  std::string what() const;
+
+ private:
+  std::uint64_t bytes_left_;
+  std::uint64_t limit_;
+  std::uint64_t entries_left_ = kMostEntries;
+  bool spent_ = false;
+  bool told_ = false;
 };
 
 /// Finds the disk images an IMAGE holds: a disk image is one; a folder is walked in name
@@ -87,10 +119,18 @@ class CollectionWalk {
   std::shared_ptr<ByteSource> standard_input();
   /// The bytes a gzip file holds, to be read; null with the reason in `why`.
   std::shared_ptr<ByteSource> gunzipped(ByteSource& source, std::string& why);
+  /// The member opened, its bytes and entry taken from the budget; null when it cannot be
+  /// opened (`why` says why) or the budget is spent.
+  std::shared_ptr<ByteSource> open_member(FileArchive& archive, std::size_t index,
+                                          std::string& why);
+  /// The budget's problem, told once for the input, naming what was left unread.
+  void tell_spent(const std::string& place, std::size_t unread, std::size_t all);
   void take_member(Member member, const std::string& place, const std::string& folder,
                    bool straight, int depth, std::vector<FileVolume::File>& files);
 
   Services services_;
+  WorkBudget budget_{0};        ///< of the input file being walked
+  std::uint64_t unpacked_ = 0;  ///< every byte the archives here have unpacked
 };
 
 /// The last part of a path, without a / or \ after it.

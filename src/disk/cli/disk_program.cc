@@ -82,7 +82,7 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   // The progress line is taken away before anything reaches the terminal.
   std::optional<ProgressLine> progress;
   if (plain.error_is_terminal && plain.clock != nullptr) {
-    progress.emplace(plain.err, *plain.clock);
+    progress.emplace(plain.err, *plain.clock, plain.error_columns);
   }
   // Standard output needs the line taken away only when it goes to the terminal too.
   StandardOutput& out =

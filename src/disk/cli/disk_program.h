@@ -34,6 +34,9 @@ struct DiskProgramServices {
   /// For a progress line on standard error when it is a terminal; null: none.
   Clock* clock = nullptr;
   bool error_is_terminal = false;
+  /// The columns of the terminal standard error goes to, read at each call (0: not known);
+  /// null: not known.
+  std::function<int()> error_columns = nullptr;
 };
 
 /// The whole of verdanix-disk: `arguments` are the words after the program's name.

@@ -81,7 +81,7 @@ bool ImageRun::open_source() {
   FileSystem& files = services_.file_system;
   FsStatus status = files.open_for_reading(input_.path, handle_);
   if (status != kFsOk) {
-    message("cannot open it: " + status_text(status));
+    problem("cannot open it: " + status_text(status));
     return false;
   }
   std::uint64_t size = 0;
@@ -90,7 +90,7 @@ bool ImageRun::open_source() {
     status = files.identity(handle_, image_identity_);
   }
   if (status != kFsOk) {
-    message("cannot read it: " + status_text(status));
+    problem("cannot read it: " + status_text(status));
     return false;
   }
   source_ = std::make_shared<FileByteSource>(files, handle_, size);
@@ -114,7 +114,7 @@ bool ImageRun::open_image() {
     return false;
   }
   if (!disk_) {
-    message(why);
+    problem(why);
     return false;
   }
   ++tally_.images;
@@ -138,8 +138,8 @@ bool ImageRun::open_image() {
     names.push_back(entry.name);
   }
   host_names_ = unique_host_names(names);
-  for (const std::string& problem : catalog_.problems) {
-    message(problem);
+  for (const std::string& told : catalog_.problems) {
+    problem(told);
     status_ = disk_status::kSomeFilesNotDone;
   }
   return true;
@@ -410,7 +410,7 @@ void ImageRun::show_catalog() {
   }
   for (const CatalogEntry& entry : catalog_.entries) {
     if (!entry.problem.empty()) {
-      message(shown(entry.name) + ": " + entry.problem);
+      problem(shown(entry.name) + ": " + entry.problem);
     }
   }
 }
@@ -451,6 +451,10 @@ int ImageRun::execute() {
   }
   if (passed_over_) {
     return disk_status::kDone;
+  }
+  // Among many disks, one that cannot be read is one problem of the run.
+  if (!opened && input_.quiet) {
+    return disk_status::kSomeFilesNotDone;
   }
   return opened ? status_ : disk_status::kCannotRun;
 }

@@ -55,6 +55,11 @@ class ImageRun {
   static std::string message_line(const std::string& image, const std::string& text) {
     return std::string(kProgramName) + ": " + shown_host(image) + ": " + shown_host(text) + "\n";
   }
+  /// A problem with the disk itself, told and counted.
+  void problem(const std::string& text) {
+    message(text);
+    ++tally_.problems;
+  }
   void file_failed(const CatalogEntry& entry, const std::string& why) {
     message(shown(entry.name) + ": " + why);
     status_ = disk_status::kSomeFilesNotDone;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,7 +21,8 @@ class ProgressLine {
   static constexpr std::int64_t kShownAfterNs = 1'000'000'000;
   static constexpr std::int64_t kRewrittenEveryNs = 200'000'000;
 
-  ProgressLine(StandardOutput& terminal, Clock& clock);
+  /// `columns` tells the terminal's width at each redraw (0 or null: 80 columns).
+  ProgressLine(StandardOutput& terminal, Clock& clock, std::function<int()> columns = nullptr);
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -37,8 +39,11 @@ class ProgressLine {
  private:
   class ClearingStream;
 
+  std::size_t longest_shown() const;
+
   StandardOutput& terminal_;
   Clock& clock_;
+  std::function<int()> columns_;
   std::int64_t started_;
   std::int64_t last_shown_ = 0;
   bool ever_shown_ = false;

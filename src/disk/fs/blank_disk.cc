@@ -1,5 +1,6 @@
 #include "disk/fs/blank_disk.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "disk/encoding/sectors.h"
@@ -97,6 +98,96 @@ std::string blank_prodos_disk(const std::string& name) {
     bitmap[block / 8] |= static_cast<std::uint8_t>(0x80 >> (block % 8));
   }
   return disk;
+}
+
+namespace {
+
+constexpr std::size_t kEntryLength = 0x27;
+constexpr std::size_t kEntriesPerBlock = 13;
+constexpr std::uint8_t kSeedling = 1;
+constexpr std::uint8_t kSapling = 2;
+constexpr std::uint32_t kMostSaplingBlocks = 256;
+
+// The first free block of the bitmap, taken; 0 when none is left.
+std::uint32_t take_block(std::string& disk) {
+  std::uint8_t* bitmap = block_at(disk, kBitmapBlock);
+  for (std::uint32_t block = 0; block < kBlocks; ++block) {
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (block % 8));
+    if ((bitmap[block / 8] & bit) != 0) {
+      bitmap[block / 8] = static_cast<std::uint8_t>(bitmap[block / 8] & ~bit);
+      return block;
+    }
+  }
+  return 0;
+}
+
+// The first free entry of the volume directory, or null.
+std::uint8_t* free_entry(std::string& disk) {
+  for (std::uint32_t block = 2; block <= 5; ++block) {
+    for (std::size_t index = block == 2 ? 1 : 0; index < kEntriesPerBlock; ++index) {
+      std::uint8_t* entry = block_at(disk, block) + 4 + index * kEntryLength;
+      if ((entry[0] >> 4) == 0) {
+        return entry;
+      }
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string add_prodos_file(std::string& disk, const std::string& name, std::string_view bytes,
+                            int file_type, std::uint32_t aux) {
+  const std::uint32_t data_blocks = std::max<std::uint32_t>(
+      1, static_cast<std::uint32_t>((bytes.size() + kBlockSize - 1) / kBlockSize));
+  if (data_blocks > kMostSaplingBlocks) {
+    return "over 128 KB, more than a system file of a floppy holds";
+  }
+  std::uint8_t* entry = free_entry(disk);
+  if (entry == nullptr) {
+    return "the volume directory is full";
+  }
+  const bool sapling = data_blocks > 1;
+  const std::uint32_t key = take_block(disk);
+  std::uint32_t used = 1;
+  for (std::uint32_t index = 0; index < data_blocks && key != 0; ++index) {
+    const std::uint32_t block = sapling ? take_block(disk) : key;
+    if (block == 0) {
+      return "the volume is full";
+    }
+    used += sapling ? 1 : 0;
+    const std::size_t at = std::size_t{index} * kBlockSize;
+    bytes.substr(std::min(at, bytes.size()), kBlockSize)
+        .copy(reinterpret_cast<char*>(block_at(disk, block)), kBlockSize);
+    if (sapling) {
+      block_at(disk, key)[index] = static_cast<std::uint8_t>(block & 0xFF);
+      block_at(disk, key)[256 + index] = static_cast<std::uint8_t>(block >> 8);
+    }
+  }
+  if (key == 0) {
+    return "the volume is full";
+  }
+  entry[0] = static_cast<std::uint8_t>((sapling ? kSapling : kSeedling) << 4 | name.size());
+  name.copy(reinterpret_cast<char*>(entry + 1), kLongestProdosName);
+  entry[0x10] = static_cast<std::uint8_t>(file_type);
+  put_word(entry + 0x11, key);
+  put_word(entry + 0x13, used);
+  put_word(entry + 0x15, static_cast<std::uint32_t>(bytes.size() & 0xFFFF));
+  entry[0x17] = static_cast<std::uint8_t>(bytes.size() >> 16);
+  entry[0x1E] = 0xE3;  // destroy, rename, backup, write, read
+  put_word(entry + 0x1F, aux);
+  put_word(entry + 0x25, 2);  // the directory's key block
+  std::uint8_t* header = block_at(disk, 2) + 4;
+  put_word(header + 0x21, (header[0x21] | header[0x22] << 8) + 1u);
+  return "";
+}
+
+void hold_dos33_boot_tracks(std::string& disk) {
+  std::uint8_t* vtoc = sector_at(disk, kCatalogTrack, 0);
+  for (int track = 1; track <= 2; ++track) {
+    vtoc[0x38 + track * 4] = 0;
+    vtoc[0x39 + track * 4] = 0;
+  }
 }
 
 }  // namespace verdanix::disk

@@ -364,6 +364,7 @@ ProgramBytes Dos33Volume::read_data(const CatalogEntry& entry, Enough enough) {
     if (result != ReadResult::ok) {
       program.problem = "its data sector at " + place_text(data[i].track, data[i].sector) + " " +
                         std::string(describe(result));
+      program.bytes.clear();  // a file is read whole or not at all, never its first sectors
       return program;
     }
     program.bytes.append(reinterpret_cast<const char*>(sector.data()), sector.size());

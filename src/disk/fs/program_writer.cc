@@ -423,6 +423,10 @@ std::string put_program(WritableDisk disk, const std::string& name, std::string_
   if (disk.bytes.size() != std::size_t{kFloppySectors} * kSectorSize) {
     return "a DOS 3.3 disk is written only as a 140 KB image";
   }
+  if (constexpr std::size_t kLongestDosProgram = 0xFFFF; program.size() > kLongestDosProgram) {
+    return std::to_string(program.size()) +
+           " bytes: a DOS 3.3 program's two-byte length holds at most 65535";
+  }
   return put_dos(disk, upper, program, replace);
 }
 

@@ -28,6 +28,10 @@ bool inflate_source(ByteSource& source, std::uint64_t offset, std::uint64_t leng
 /// holds fewer or cannot be read.
 std::string gzip_start(ByteSource& source, std::size_t count);
 
+/// How many bytes a gzip file holds, counted without keeping them and no further than
+/// `most` (0 where the build has no zlib).
+std::uint64_t gzip_length(ByteSource& source, std::uint64_t most);
+
 /// The bytes a gzip file in memory holds, at most `limit` of them; false with the reason
 /// in `why` as for inflate_source.
 bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, std::string& why);
@@ -35,6 +39,9 @@ bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, 
 /// The CRC-32 of all the source's bytes, as gzip and zip record it (0 where the build has
 /// no zlib or the source cannot be read).
 std::uint32_t crc32_of(ByteSource& source);
+
+/// `data` compressed as a gzip file into `out`; false where the build has no zlib.
+bool gzip_of(std::string_view data, std::string& out);
 
 /// True where this build reads deflate at all.
 bool reads_deflate();

@@ -14,6 +14,10 @@ std::string gzip_start(ByteSource& /*source*/, std::size_t /*count*/) {
   return {};
 }
 
+std::uint64_t gzip_length(ByteSource& /*source*/, std::uint64_t /*most*/) {
+  return 0;
+}
+
 bool gunzip(std::string_view /*compressed*/, std::uint64_t /*limit*/, std::string& out,
             std::string& why) {
   out.clear();
@@ -23,6 +27,11 @@ bool gunzip(std::string_view /*compressed*/, std::uint64_t /*limit*/, std::strin
 
 std::uint32_t crc32_of(ByteSource& /*source*/) {
   return 0;
+}
+
+bool gzip_of(std::string_view /*data*/, std::string& out) {
+  out.clear();
+  return false;
 }
 
 bool reads_deflate() {

@@ -98,6 +98,15 @@ std::string gzip_start(ByteSource& source, std::size_t count) {
   return start;
 }
 
+std::uint64_t gzip_length(ByteSource& source, std::uint64_t most) {
+  std::uint64_t length = 0;
+  inflate_pieces(source, 0, source.size(), Deflated::gzip, [&](std::string_view piece) {
+    length += piece.size();
+    return length < most;
+  });
+  return std::min(length, most);
+}
+
 bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, std::string& why) {
   MemoryByteSource source(compressed);
   UnpackedBytes bytes(UnpackRoom{limit, nullptr});
@@ -120,6 +129,24 @@ std::uint32_t crc32_of(ByteSource& source) {
     at += piece.size();
   }
   return static_cast<std::uint32_t>(crc);
+}
+
+bool gzip_of(std::string_view data, std::string& out) {
+  z_stream stream{};
+  constexpr int kMemoryLevel = 8;
+  if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, kMemoryLevel,
+                   Z_DEFAULT_STRATEGY) != Z_OK) {
+    return false;
+  }
+  out.assign(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const bool whole = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return whole;
 }
 
 bool reads_deflate() {

@@ -15,7 +15,30 @@ bool overlaps_data(const TwoImgHeader& header, std::uint64_t offset, std::uint64
          header.data_offset < offset + length;
 }
 
+void put_le(std::string& bytes, std::size_t at, std::uint32_t value, int length) {
+  for (int i = 0; i < length; ++i) {
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  }
+}
+
 }  // namespace
+
+std::string two_img_file(std::string_view data, std::uint32_t format, int volume_number) {
+  constexpr std::uint32_t kVolumeNumberGiven = 0x100;
+  std::string header(kTwoImgHeader, '\0');
+  header.replace(0, 8, "2IMGVDNX");  // the signature, then this program's creator code
+  put_le(header, 8, kTwoImgHeader, 2);
+  put_le(header, 10, 1, 2);  // version 1
+  put_le(header, 12, format, 4);
+  const bool prodos_order = format == TwoImgHeader::kProdosOrder;
+  put_le(header, 16,
+         prodos_order ? 0 : kVolumeNumberGiven | static_cast<std::uint32_t>(volume_number & 0xFF),
+         4);
+  put_le(header, 20, prodos_order ? static_cast<std::uint32_t>(data.size() / kBlockSize) : 0, 4);
+  put_le(header, 24, kTwoImgHeader, 4);
+  put_le(header, 28, static_cast<std::uint32_t>(data.size()), 4);
+  return header + std::string(data);
+}
 
 bool read_two_img_header(ByteSource& source, TwoImgHeader& header, std::string& why) {
   const std::string bytes = source.read_up_to(0, kTwoImgHeader);

@@ -4,6 +4,7 @@
 // by an optional comment and a creator's chunk, which belong to the file, not the disk.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "disk/image/byte_source.h"
 
@@ -30,6 +31,11 @@ struct TwoImgHeader {
 /// The header of the 2IMG file, its disk data within the file; false with the reason in
 /// `why` for a header cut short or data past the end.
 bool read_two_img_header(ByteSource& source, TwoImgHeader& header, std::string& why);
+
+/// A 2IMG file of `data`: the 64-byte header (format 0 for DOS order, with the DOS 3.3
+/// `volume_number` in its flags; 1 for ProDOS order, with its block count), the data at
+/// offset 64, and no comment or creator's chunk.
+std::string two_img_file(std::string_view data, std::uint32_t format, int volume_number);
 
 /// Why the disk data of this 2IMG file cannot be written in place: locked, nibbles, or
 /// data that shares bytes with the header or a chunk. Empty when it can.

@@ -1,5 +1,7 @@
 #include "disk/image/unpacked_bytes.h"
 
+#include <algorithm>
+
 namespace verdanix::disk {
 
 UnpackedBytes::~UnpackedBytes() {
@@ -11,6 +13,9 @@ UnpackedBytes::~UnpackedBytes() {
 bool UnpackedBytes::append(std::string_view piece) {
   if (!problem_.empty()) {
     return false;
+  }
+  if (room_.unpacked_count != nullptr) {
+    *room_.unpacked_count += piece.size();
   }
   if (piece.size() > room_.limit - size_) {
     over_limit_ = true;
@@ -36,9 +41,10 @@ bool UnpackedBytes::spill() {
     scratch_refused_ = true;
     return true;
   }
-  const bool written = write_out(memory_);
+  // Memory is emptied first: a scratch file that fills up puts the bytes back into it.
+  const std::string held = std::move(memory_);
   std::string().swap(memory_);
-  return written;
+  return write_out(held);
 }
 
 bool UnpackedBytes::write_out(std::string_view piece) {
@@ -46,13 +52,37 @@ bool UnpackedBytes::write_out(std::string_view piece) {
     std::size_t accepted = 0;
     const FsStatus status = room_.scratch_files->write(
         scratch_, reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size(), accepted);
+    written_ += accepted;
+    piece.remove_prefix(std::min(accepted, piece.size()));
     if (status != kFsOk || accepted == 0) {
+      return back_to_memory(piece, status);
+    }
+  }
+  return true;
+}
+
+// A scratch file that takes no more (its folder full): what it holds is read back, and
+// memory holds the bytes from then on, as far as the limit allows.
+bool UnpackedBytes::back_to_memory(std::string_view rest, FsStatus refusal) {
+  memory_.assign(static_cast<std::size_t>(written_), '\0');
+  std::size_t at = 0;
+  while (at < memory_.size()) {
+    std::size_t received = 0;
+    const FsStatus status = room_.scratch_files->read_at(
+        scratch_, at, reinterpret_cast<std::uint8_t*>(memory_.data() + at), memory_.size() - at,
+        received);
+    if (status != kFsOk || received == 0) {
+      std::string().swap(memory_);
       problem_ = "its unpacked bytes could not be written to a scratch file (" +
-                 std::to_string(status) + ")";
+                 std::to_string(refusal) + ")";
       return false;
     }
-    piece.remove_prefix(accepted);
+    at += received;
   }
+  room_.scratch_files->close(scratch_);
+  scratch_ = -1;
+  scratch_refused_ = true;
+  memory_.append(rest);
   return true;
 }
 

@@ -15,11 +15,15 @@ namespace verdanix::disk {
 struct UnpackRoom {
   std::uint64_t limit = 0;              ///< refused past this many bytes
   FileSystem* scratch_files = nullptr;  ///< null: memory only, up to the limit
+  /// Where every byte unpacked is counted, kept or not, so the work spent is known;
+  /// null: not counted.
+  std::uint64_t* unpacked_count = nullptr;
 };
 
 /// Bytes as they come out of a compressed stream: in memory while they are few (every
 /// floppy and 800 KB disk), past that in a scratch file that no name leads to, so that a
-/// 32 MB volume costs no memory. Where no scratch file can be had, memory up to the limit.
+/// 32 MB volume costs no memory. Where no scratch file can be had, or it takes no more
+/// (its folder full), memory up to the limit.
 class UnpackedBytes {
  public:
   static constexpr std::size_t kKeptInMemory = std::size_t{1} << 20;
@@ -41,6 +45,7 @@ class UnpackedBytes {
  private:
   bool spill();
   bool write_out(std::string_view piece);
+  bool back_to_memory(std::string_view rest, FsStatus refusal);
 
   UnpackRoom room_;
   std::string memory_;
@@ -48,6 +53,7 @@ class UnpackedBytes {
   bool scratch_refused_ = false;
   bool over_limit_ = false;
   std::uint64_t size_ = 0;
+  std::uint64_t written_ = 0;  ///< of them, in the scratch file
   std::string problem_;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/host_file_system.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "platform/posix/clock_posix.h"
@@ -19,6 +20,11 @@ bool standard_output_is_terminal() {
 
 bool standard_error_is_terminal() {
   return ::isatty(STDERR_FILENO) == 1;
+}
+
+int standard_error_columns() {
+  struct winsize size {};
+  return ::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
 std::unique_ptr<Clock> open_host_clock() {

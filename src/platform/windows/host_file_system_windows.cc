@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cstdio>
 
@@ -20,6 +21,14 @@ bool standard_output_is_terminal() {
 
 bool standard_error_is_terminal() {
   return _isatty(_fileno(stderr)) != 0;
+}
+
+int standard_error_columns() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) == 0) {
+    return 0;
+  }
+  return info.srWindow.Right - info.srWindow.Left + 1;
 }
 
 std::unique_ptr<Clock> open_host_clock() {

@@ -120,6 +120,22 @@ TEST_F(CommandLine, ADamagedEntryIsReportedButTheCatalogSucceeds) {
   EXPECT_EQ(folder_.read("GOOD"), program_of_lines(2));
 }
 
+// The summary counts every problem told: a damaged entry, a disk that cannot be read, a
+// file that is no disk image, one line each.
+TEST_F(CommandLine, TheSummaryCountsEveryProblemTold) {
+  Dos33Writer writer;
+  writer.add({"BAD", 0x02, false, with_length_prefix(program_of_lines(2))});
+  writer.catalog_entry(0)[0] = 40;  // its track/sector list off the disk
+  folder_.write("damaged.dsk", writer.image());
+  folder_.write("short.dsk", Bytes(1000, '\0'));
+  const DiskRun run = run_disk(
+      {"catalog", file("damaged.dsk"), file("short.dsk"), file("plain.txt"), file("pro.po")});
+  EXPECT_EQ(run.status, 2);
+  const auto told = std::count(run.err.begin(), run.err.end(), '\n') - 1;
+  EXPECT_EQ(told, 3) << run.err;
+  EXPECT_PRED2(contains, run.err, "verdanix-disk: 2 disk images, 3 problems\n");
+}
+
 TEST_F(CommandLine, SeveralImagesAreEachDoneAndTheWorstStatusIsTheRunsStatus) {
   ScratchFolder out;
   const DiskRun run =
@@ -196,7 +212,7 @@ TEST(NamePattern, StarAndQuestionMarkMatchIgnoringCase) {
 TEST_F(CommandLine, NewMakesBlankDisksAndNeverReplacesAFile) {
   const DiskRun dos = run_disk({"new", file("blank.dsk"), "--dos33", "--volume", "7"});
   EXPECT_EQ(dos.status, 0) << dos.err;
-  EXPECT_EQ(dos.out, file("blank.dsk") + ": a blank DOS 3.3 disk, volume 7 (140 KB)\n");
+  EXPECT_EQ(dos.out, file("blank.dsk") + ": a blank DOS 3.3 disk, volume 7 (140 KB, DOS order)\n");
   const Bytes dos_disk = folder_.read("blank.dsk");
   ASSERT_EQ(dos_disk.size(), 143360u);
   int free_sectors = 0;
@@ -229,6 +245,145 @@ TEST_F(CommandLine, NewMakesBlankDisksAndNeverReplacesAFile) {
     EXPECT_EQ(folder_.read("dos.dsk"), before);
   }
   EXPECT_FALSE(std::filesystem::exists(file("x.po")) || std::filesystem::exists(file("x.dsk")));
+}
+
+// The name says what is written: its order, a 2IMG header or gzip around it, each read
+// back as what it says; a name of a kind that is not written leaves nothing.
+TEST_F(CommandLine, NewWritesWhatItsNameSays) {
+  struct Case {
+    const char* name;
+    bool prodos;
+    const char* container;  ///< as the catalog's first line tells it
+  };
+  const Case cases[] = {
+      {"a.dsk", false, "140 KB image, DOS order"},
+      {"a.do", false, "140 KB image, DOS order"},
+      {"a.po", false, "140 KB image, ProDOS order"},
+      {"a.2mg", false, "2IMG, DOS order"},
+      {"a.po.gz", false, "gzip, 140 KB image, ProDOS order"},
+      {"a", false, "140 KB image, DOS order"},
+      {"b.po", true, "140 KB image, ProDOS order"},
+      {"b.DO", true, "140 KB image, DOS order"},
+      {"b.2mg", true, "2IMG, ProDOS order"},
+      {"b.2mg.gz", true, "gzip, 2IMG, ProDOS order"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const DiskRun made =
+        run_disk(c.prodos ? std::vector<std::string>{"new", file(c.name), "--prodos", "NEW"}
+                          : std::vector<std::string>{"new", file(c.name), "--dos33"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(first_line(run_disk({"catalog", file(c.name)}).out),
+              std::string(c.prodos ? "ProDOS volume /NEW (" : "DOS 3.3 volume 254 (") +
+                  c.container + ")");
+  }
+  // The 2IMG header by the public format: its format, flags, blocks and data offset.
+  const Bytes two_img = folder_.read("a.2mg");
+  ASSERT_EQ(two_img.size(), 64u + 143360u);
+  EXPECT_EQ(two_img.substr(0, 4), "2IMG");
+  EXPECT_EQ(two_img.substr(8, 24),
+            std::string("\x40\0\1\0\0\0\0\0\xFE\x01\0\0\0\0\0\0\x40\0\0\0\0\x30\x02\0", 24));
+  EXPECT_EQ(folder_.read("b.2mg").substr(12, 12), std::string("\1\0\0\0\0\0\0\0\x18\x01\0\0", 12));
+  // The same disk in either order.
+  const Bytes dos = folder_.read("a.dsk");
+  const Bytes in_prodos_order = folder_.read("a.po");
+  EXPECT_EQ(in_prodos_order, dos_to_prodos_order(dos));
+
+  for (const char* refused : {"x.woz", "y.nib", "z.d13", "w.bak", "v.woz.gz"}) {
+    EXPECT_EQ(run_disk({"new", file(refused), "--dos33"}).status, 2) << refused;
+    EXPECT_FALSE(std::filesystem::exists(file(refused))) << refused;
+  }
+  EXPECT_PRED2(contains, run_disk({"new", file("x.woz"), "--dos33"}).err,
+               "a .woz image is not one this program writes");
+}
+
+// A made master of each file system: marked boot code, and (ProDOS) system files of made
+// bytes. The new disk takes DOS 3.3's tracks 0 to 2, or ProDOS's blocks 0 and 1 and its
+// files PRODOS and BASIC.SYSTEM; a master that cannot boot is refused with the reason.
+TEST_F(CommandLine, NewBootsFromAMaster) {
+  Dos33Writer dos_master;
+  for (int track = 0; track <= 2; ++track) {
+    for (int sector = 0; sector < 16; ++sector) {
+      std::fill_n(dos_master.sector(track, sector), 256,
+                  static_cast<std::uint8_t>(track * 16 + sector));
+    }
+  }
+  dos_master.sector(0, 0)[0] = 0x01;  // the boot sector's count of sectors to load
+  folder_.write("master.dsk", dos_master.image());
+  ProdosWriter prodos_master("MASTER", 280);
+  const Bytes system(17000, '\x4C');
+  const Bytes basic(10240, '\x20');
+  prodos_master.add_file("PRODOS", 0xFF, system);
+  prodos_master.add_file("BASIC.SYSTEM", 0xFF, basic);
+  prodos_master.add_file("OTHER", 0x06, Bytes("not taken"));
+  std::fill_n(prodos_master.block(0), 1024, std::uint8_t{0xA9});
+  prodos_master.block(0)[0] = 0x01;
+  folder_.write("master.po", prodos_master.image());
+
+  const DiskRun dos =
+      run_disk({"new", file("boot.dsk"), "--dos33", "--boot-from", file("master.dsk")});
+  ASSERT_EQ(dos.status, 0) << dos.err;
+  EXPECT_EQ(folder_.read("boot.dsk").substr(0, 3 * 4096), dos_master.image().substr(0, 3 * 4096));
+  EXPECT_PRED2(contains, run_disk({"catalog", file("boot.dsk")}).out, "Free: 496 of 560 sectors\n");
+  folder_.write("hello.txt", "10 PRINT \"HI\"\n");
+  ASSERT_EQ(run_disk({"put", file("boot.dsk"), file("hello.txt"), "--as", "HELLO"}).status, 0);
+  EXPECT_EQ(folder_.read("boot.dsk").substr(0, 3 * 4096), dos_master.image().substr(0, 3 * 4096));
+
+  const DiskRun prodos =
+      run_disk({"new", file("boot.po"), "--prodos", "BOOT", "--boot-from", file("master.po")});
+  ASSERT_EQ(prodos.status, 0) << prodos.err;
+  EXPECT_EQ(folder_.read("boot.po").substr(0, 1024), prodos_master.image().substr(0, 1024));
+  const std::string catalog = run_disk({"catalog", file("boot.po")}).out;
+  EXPECT_PRED2(contains, catalog, "PRODOS\n");
+  EXPECT_PRED2(contains, catalog, "BASIC.SYSTEM\n");
+  EXPECT_FALSE(contains(catalog, "OTHER"));
+  ScratchFolder out;
+  ASSERT_EQ(run_disk({"extract", "--all", file("boot.po"), "-o", out.path()}).status, 0);
+  // Each with the master's own type and aux type.
+  ASSERT_EQ(out.names(), (std::vector<std::string>{"BASIC.SYSTEM#ff0801", "PRODOS#ff0801"}));
+  EXPECT_EQ(out.read("PRODOS#ff0801"), system);
+  EXPECT_EQ(out.read("BASIC.SYSTEM#ff0801"), basic);
+
+  struct Refusal {
+    std::vector<std::string> words;
+    const char* why;
+  };
+  const Refusal refusals[] = {
+      {{"new", file("x.dsk"), "--dos33", "--boot-from", file("dos.dsk")}, "no DOS 3.3 boot sector"},
+      {{"new", file("x.dsk"), "--dos33", "--boot-from", file("master.po")},
+       "a ProDOS disk, not DOS 3.3"},
+      {{"new", file("x.po"), "--prodos", "X", "--boot-from", file("pro.po")},
+       "no ProDOS boot loader"},
+      {{"new", file("x.po"), "--prodos", "X", "--boot-from", file("plain.txt")},
+       "not a disk image"},
+      {{"new", file("x.po"), "--prodos", "X", "--boot-from", file("missing.po")}, "cannot open it"},
+  };
+  for (const Refusal& refusal : refusals) {
+    const DiskRun run = run_disk(refusal.words);
+    EXPECT_EQ(run.status, 2) << refusal.why;
+    EXPECT_PRED2(contains, run.err, refusal.why);
+    EXPECT_FALSE(std::filesystem::exists(refusal.words[1])) << refusal.why;
+  }
+}
+
+// A program of 65,536 bytes fits a ProDOS file but not the two-byte length of a DOS 3.3
+// one: refused for what it is, the image as it was; one byte less goes on.
+TEST_F(CommandLine, PutTellsWhyAProgramIsTooLongForDos) {
+  ASSERT_EQ(run_disk({"new", file("long.dsk"), "--dos33"}).status, 0);
+  ASSERT_EQ(run_disk({"new", file("long.po"), "--prodos", "LONG"}).status, 0);
+  Bytes program = program_of_lines(2);
+  program.resize(65536, '\xEA');  // machine code after the program's end
+  folder_.write("BIG", program);
+  const Bytes before = folder_.read("long.dsk");
+  const DiskRun dos = run_disk({"put", file("long.dsk"), file("BIG")});
+  EXPECT_EQ(dos.status, 1);
+  EXPECT_PRED2(contains, dos.err,
+               "65536 bytes: a DOS 3.3 program's two-byte length holds at most 65535");
+  EXPECT_EQ(folder_.read("long.dsk"), before);
+  EXPECT_EQ(run_disk({"put", file("long.po"), file("BIG")}).status, 0);
+  program.resize(65535);
+  folder_.write("BIG", program);
+  EXPECT_EQ(run_disk({"put", file("long.dsk"), file("BIG")}).status, 0);
 }
 
 // The free space a disk's map shows must be what no file uses: counted apart from the

@@ -74,6 +74,28 @@ TEST_F(ProgressLineTest, NeverWrapsAnEightyColumnTerminal) {
   EXPECT_EQ(screen_, "\r" + std::string(79, 'x'));
 }
 
+// The width is read at each redraw: the line is one short of it, and the blanks that take
+// an older, longer line away reach no further than the terminal's width now.
+TEST(ProgressLineWidth, IsCutToTheTerminalAsItIsAtEachRedraw) {
+  std::string screen;
+  TextStream terminal(screen);
+  doubles::FakeClock clock;
+  int columns = 30;
+  ProgressLine line(terminal, clock, [&columns] { return columns; });
+  clock.now_ = 2000 * kMs;
+  line.show(std::string(50, 'x'));
+  EXPECT_EQ(screen, "\r" + std::string(29, 'x'));
+  columns = 10;  // made narrower
+  clock.now_ = 2200 * kMs;
+  line.show(std::string(5, 'y'));
+  EXPECT_EQ(screen.substr(30), "\ryyyyy    \ryyyyy");
+  columns = 0;  // no longer known: 80 columns
+  clock.now_ = 2400 * kMs;
+  line.show(std::string(100, 'z'));
+  line.clear();
+  EXPECT_EQ(screen.substr(46), "\r" + std::string(79, 'z') + "\r" + std::string(79, ' ') + "\r");
+}
+
 // A clock whose every reading is 300 ms after the one before: each disk of a run comes
 // a moment later.
 class SteppingClock final : public Clock {

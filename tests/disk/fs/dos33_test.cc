@@ -215,6 +215,32 @@ TEST(Dos33Files, AProgramIsAsLongAsItsLengthSays) {
   }
 }
 
+// A data sector that cannot be read after others could be: no bytes at all with the
+// problem (never the sectors before it, which a caller could take for the file). Here the
+// second data sector lies on a track a cut WOZ file no longer holds.
+TEST(Dos33Files, AnUnreadableDataSectorGivesNoBytes) {
+  Dos33Writer writer;
+  const auto [list_track, list_sector] =
+      writer.add({"P", 0x02, false, with_length_prefix(Bytes(600, '\x01'))});
+  std::uint8_t* list = writer.sector(list_track, list_sector);
+  ASSERT_LT(list[0x0C], 21);  // the first data sector is kept
+  list[0x0E] = 30;            // the second is on track 30
+  constexpr std::size_t kWozTracks = 256;
+  constexpr std::size_t kWozTrack = 6656;
+  const Bytes woz = woz_image(writer.image(), 1).substr(0, kWozTracks + 21 * kWozTrack);
+  OpenedDisk disk(woz, "cut.woz");
+  ASSERT_TRUE(disk.opened()) << disk.why();
+  const disk::VolumeCatalog catalog = disk.volume().read_catalog();
+  ASSERT_EQ(catalog.entries.size(), 1U);
+  const disk::ProgramBytes program = disk.volume().read_program(catalog.entries[0]);
+  EXPECT_NE(program.problem.find("its data sector at track 30"), std::string::npos)
+      << program.problem;
+  EXPECT_EQ(program.bytes, "");
+  const disk::StoredFile file = disk.volume().read_file(catalog.entries[0]);
+  EXPECT_FALSE(file.problem.empty());
+  EXPECT_EQ(file.bytes, "");
+}
+
 TEST(Dos33Files, AFileWithNoDataOrNotInTheCatalogIsNotRead) {
   Dos33Writer writer;
   const auto [track, sector] =

@@ -2,6 +2,7 @@
 // their types, the free count, the walk through subdirectories and the files behind them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -192,6 +193,72 @@ TEST(ProdosCatalog, ReadsEveryBlockOfADirectory) {
   const disk::VolumeCatalog catalog = disk.volume().read_catalog();
   EXPECT_EQ(names_of(catalog), expected);
   EXPECT_TRUE(catalog.problems.empty());
+}
+
+// A 32 MB volume whose directory holds `entries` files (one data block shared by all, as
+// a made disk may have it), its file count kept in its 16 bits as ProDOS keeps it.
+Bytes volume_of_entries(std::size_t entries) {
+  constexpr std::uint32_t kBlocks = 65535;
+  constexpr std::size_t kPerBlock = 13;
+  Bytes image(std::size_t{kBlocks} * 512, '\0');
+  auto block = [&](std::uint32_t number) {
+    return reinterpret_cast<std::uint8_t*>(image.data()) + std::size_t{number} * 512;
+  };
+  auto put_word = [](std::uint8_t* at, std::uint32_t value) {
+    at[0] = static_cast<std::uint8_t>(value & 0xFF);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+  };
+  const std::uint32_t directory_blocks =
+      static_cast<std::uint32_t>(1 + (entries - (kPerBlock - 1) + kPerBlock - 1) / kPerBlock);
+  const std::uint32_t bitmap = 2 + directory_blocks;
+  const std::uint32_t data = bitmap + 16;
+  for (std::uint32_t number = 0; number < directory_blocks; ++number) {
+    put_word(block(2 + number), number == 0 ? 0 : 1 + number);
+    put_word(block(2 + number) + 2, number + 1 == directory_blocks ? 0 : 3 + number);
+  }
+  std::uint8_t* header = block(2) + 4;
+  header[0] = 0xF4;
+  std::copy_n("MANY", 4, header + 1);
+  header[0x1F] = kEntryLength;
+  header[0x20] = kPerBlock;
+  put_word(header + 0x21, static_cast<std::uint32_t>(entries & 0xFFFF));
+  put_word(header + 0x23, bitmap);
+  put_word(header + 0x25, kBlocks);
+  for (std::size_t index = 0; index < entries; ++index) {
+    const std::size_t slot = index + 1;  // after the header
+    std::uint8_t* entry = block(2 + static_cast<std::uint32_t>(slot / kPerBlock)) + 4 +
+                          (slot % kPerBlock) * kEntryLength;
+    const std::string name = "F" + std::to_string(index);
+    entry[0] = static_cast<std::uint8_t>(0x10 | name.size());
+    std::copy(name.begin(), name.end(), entry + 1);
+    entry[0x10] = 0x04;
+    put_word(entry + 0x11, data);
+    put_word(entry + 0x13, 1);
+    entry[0x15] = 1;
+    entry[0x1E] = 0xE3;
+    put_word(entry + 0x25, 2);
+  }
+  return image;
+}
+
+// A directory of exactly 65,536 entries (its 16-bit file count reading 0) is read whole
+// and without a word; one more is told, and the 65,536 read are there.
+TEST(ProdosCatalog, ReadsAllOf65536EntriesAndTellsOfMore) {
+  for (const std::size_t entries : {std::size_t{65536}, std::size_t{65537}}) {
+    SCOPED_TRACE(entries);
+    OpenedDisk disk(volume_of_entries(entries), "many.po");
+    ASSERT_TRUE(disk.opened()) << disk.why();
+    const disk::VolumeCatalog catalog = disk.volume().read_catalog();
+    ASSERT_EQ(catalog.entries.size(), 65536u);
+    EXPECT_EQ(catalog.entries.back().name, "F65535");
+    if (entries == 65536) {
+      EXPECT_TRUE(catalog.problems.empty()) << catalog.problems.front();
+    } else {
+      ASSERT_EQ(catalog.problems.size(), 1u);
+      EXPECT_EQ(catalog.problems[0],
+                "the volume directory: more than 65536 entries; the rest are not read");
+    }
+  }
 }
 
 TEST(ProdosCatalog, ASubdirectoryWithoutItsHeaderIsReported) {

@@ -162,6 +162,7 @@ struct UnpackCase {
   std::optional<doubles::MemoryFileSystem::Fault> fault;
   bool in_scratch;      ///< the bytes end in a scratch file
   const char* problem;  ///< empty: every byte unpacked
+  std::optional<doubles::MemoryFileSystem::Fault> second_fault = std::nullopt;
 };
 
 using Fault = doubles::MemoryFileSystem::Fault;
@@ -172,24 +173,28 @@ const UnpackCase kUnpacks[] = {
     {"up to 1 MiB stays in memory", UnpackedBytes::kKeptInMemory, std::nullopt, false, ""},
     {"past it, a scratch file", UnpackedBytes::kKeptInMemory + 1, std::nullopt, true, ""},
     {"no scratch file to be had: memory", 3 << 20, Fault{Op::open_scratch, 75}, false, ""},
-    {"the scratch file full", 3 << 20, Fault{Op::write, 61, 2}, true,
-     "its unpacked bytes could not be written to a scratch file (61)"},
+    {"the scratch file full: memory from then on", 3 << 20, Fault{Op::write, 61, 2}, false, ""},
+    {"the scratch file full after a part of a piece", 3 << 20, Fault{Op::write, 61, 2, "", 5000},
+     false, ""},
+    {"full, and what it holds cannot be read back", 3 << 20, Fault{Op::write, 61, 2}, true,
+     "its unpacked bytes could not be written to a scratch file (61)", Fault{Op::read_at, 72}},
     // The move to the scratch file comes with the very last piece, and fails.
     {"the scratch file refusing what memory held", UnpackedBytes::kKeptInMemory + 1,
-     Fault{Op::write, 61, 1}, true,
-     "its unpacked bytes could not be written to a scratch file (61)"},
+     Fault{Op::write, 61, 1}, false, ""},
     {"a write that takes part, the rest written after", 3 << 20,
      Fault{Op::write, kFsOk, 1, "", 1000}, true, ""},
-    {"writes that take nothing and say no more", 3 << 20, Fault{Op::write, kFsOk, 0, "", 0}, true,
-     "its unpacked bytes could not be written to a scratch file (0)"},
+    {"writes that take nothing and say no more: memory", 3 << 20, Fault{Op::write, kFsOk, 0, "", 0},
+     false, ""},
 };
 
 TEST(UnpackedBytes, KeepsFewBytesInMemoryAndManyInAScratchFileThatGoesWithItsReader) {
   for (const UnpackCase& unpack : kUnpacks) {
     SCOPED_TRACE(unpack.what);
     doubles::MemoryFileSystem files;
-    if (unpack.fault) {
-      files.add_fault(*unpack.fault);
+    for (const auto& fault : {unpack.fault, unpack.second_fault}) {
+      if (fault) {
+        files.add_fault(*fault);
+      }
     }
     const std::string bytes = pattern(unpack.length);
     UnpackedBytes out(UnpackRoom{32 << 20, &files});
