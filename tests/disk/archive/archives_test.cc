@@ -287,8 +287,9 @@ TEST(Nufx, ManyChunksReadWholeAndAScratchFileThatFailsIsTold) {
   for (const bool fails : {false, true}) {
     SCOPED_TRACE(fails);
     doubles::MemoryFileSystem files;
-    if (fails) {
+    if (fails) {  // full, and what it holds cannot be read back into memory
       files.add_fault({doubles::MemoryFileSystem::Op::write, 61, 3});
+      files.add_fault({doubles::MemoryFileSystem::Op::read_at, 72});
     }
     MemoryByteSource source(thread);
     UnpackedBytes out(UnpackRoom{32 << 20, &files});
