@@ -20,6 +20,7 @@ constexpr std::string_view kUsage =
     "  new IMAGE --dos33 [--volume N]        a blank 140 KB DOS 3.3 data disk\n"
     "  new IMAGE --prodos NAME               a blank 140 KB ProDOS volume\n"
     "  put IMAGE FILE... [--replace] [--as NAME]  programs (or text) onto a raw or 2IMG image\n"
+    "          [--fix-map] [--force]         a map of free space rebuilt; a locked file replaced\n"
     "\n"
     "  -o DIR            the folder to write to, made if missing (default: the current one)\n"
     "  -n, --name NAME   a program name or pattern (* and ?), again for more\n"
@@ -124,6 +125,10 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
       request.text = true;
     } else if (option == "--replace" && command == Command::put) {
       request.replace = true;
+    } else if (option == "--fix-map" && command == Command::put) {
+      request.fix_map = true;
+    } else if (option == "--force" && command == Command::put) {
+      request.force = true;
     } else if (option == "--as" && command == Command::put) {
       request.as_name = options[++i];
     } else if (option == "--dos33" && command == Command::create) {

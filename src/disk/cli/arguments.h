@@ -33,6 +33,10 @@ struct Request {
   std::string volume_name;
   bool replace = false;  ///< put: a file of the name on the disk is replaced
   std::string as_name;   ///< put: the disk name of a single FILE
+  bool fix_map = false;  ///< put: a map of free space that lies is rebuilt from the files
+  /// put: put even where it would otherwise refuse to drop or overwrite something (for
+  /// one, a locked file replaced)
+  bool force = false;
   /// Program names or patterns (* and ?, case ignored); none: every Applesoft program.
   std::vector<std::string> names;
 };

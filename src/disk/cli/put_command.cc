@@ -5,6 +5,7 @@
 #include "common/shown_text.h"
 #include "disk/cli/host_files.h"
 #include "disk/fs/disk_image.h"
+#include "disk/fs/disk_state.h"
 #include "disk/fs/program_writer.h"
 #include "disk/image/byte_source.h"
 #include "disk/image/two_img.h"
@@ -61,12 +62,26 @@ bool program_of(const DiskProgramServices& services, const std::string& path, st
   return true;
 }
 
-// The new image read back as the disk it must be: the program there, byte for byte, and no
-// damage anywhere in the catalog.
-std::string check(const std::string& image, const std::string& name, const std::string& program) {
+// The disk in an image file's bytes, weighed as put weighs it; null with the reason in
+// `why` when it does not read.
+std::unique_ptr<DiskImage> weighed(const std::string& image, const std::string& path,
+                                   DiskState& state, std::string& why) {
   MemoryByteSource source(image);
+  std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, why);
+  if (disk) {
+    state = state_of(*disk);
+  }
+  return disk;
+}
+
+// The new image read back as the disk it must be: the program there, byte for byte, no
+// damage anywhere in the catalog, every other file as it was and the map telling what is
+// used. `state` is the disk's before, and after when the new image is sound.
+std::string check(const std::string& image, const std::string& path, const std::string& name,
+                  const std::string& program, DiskState& state) {
   std::string why;
-  const std::unique_ptr<DiskImage> disk = DiskImage::open(source, "", why);
+  DiskState after;
+  const std::unique_ptr<DiskImage> disk = weighed(image, path, after, why);
   if (!disk) {
     return "the new image does not read: " + why;
   }
@@ -74,14 +89,28 @@ std::string check(const std::string& image, const std::string& name, const std::
   if (!catalog.problems.empty()) {
     return "the new image's catalog is damaged: " + catalog.problems.front();
   }
+  if (const std::string change = unintended_change(state, after, name); !change.empty()) {
+    return "the new image is not the old one with the program added: " + change;
+  }
   for (const CatalogEntry& entry : catalog.entries) {
     if (entry.applesoft && ascii_upper(entry.name) == name) {
       const ProgramBytes read = disk->volume().read_program(entry);
-      return read.problem.empty() && read.bytes == program ? ""
-                                                           : "the program does not read back whole";
+      if (!read.problem.empty() || read.bytes != program) {
+        return "the program does not read back whole";
+      }
+      state = std::move(after);
+      return "";
     }
   }
   return "the program is not in the new image's catalog";
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += (text.empty() ? "" : "; ") + line;
+  }
+  return text;
 }
 
 // Where the disk lies in the image file: all of a raw image, a 2IMG file's disk data (its
@@ -149,11 +178,54 @@ Refusal target_of(const std::string& image, const std::string& path, TargetDisk&
   return {};
 }
 
+// The disk in `changed` weighed before a write: refused where the map of free space is not
+// to be trusted, or the map rebuilt first where `--fix-map` asks for it.
+Refusal weigh_map(const DiskProgramServices& services, const Request& request,
+                  const TargetDisk& target, std::string& changed, DiskState& state) {
+  const std::string& path = request.images[0];
+  std::string why;
+  if (!weighed(changed, path, state, why)) {
+    return {why, disk_status::kCannotRun};
+  }
+  const DiskUsage& usage = state.usage;
+  if (!usage.unreadable.empty() || !usage.shared.empty()) {
+    return {"put writes nowhere files may live: " + joined(usage.problems()),
+            disk_status::kCannotRun};
+  }
+  if (usage.lies.empty()) {
+    return {};
+  }
+  if (!request.fix_map) {
+    return {
+        "its map of free space calls used space free (--fix-map rebuilds the map from what "
+        "the files use): " +
+            joined(usage.lies),
+        disk_status::kCannotRun};
+  }
+  std::string disk_bytes = changed.substr(target.window.offset, target.window.length);
+  if (std::string problem =
+          rebuild_map(WritableDisk{disk_bytes, target.order, target.prodos}, usage);
+      !problem.empty()) {
+    return {problem + ": " + joined(usage.lies), disk_status::kCannotRun};
+  }
+  services.err.write(std::string(kProgramName) + ": " + shown_host(path) + ": " +
+                     joined(usage.lies) +
+                     ": the map of free space rebuilt from what the files use\n");
+  changed.replace(target.window.offset, target.window.length, disk_bytes);
+  weighed(changed, path, state, why);
+  return {};
+}
+
 // Each FILE put onto the disk in `changed` (the whole image file's bytes), each read back
 // and checked before the next; `told` gets a line for each, to show once the image is written.
 Refusal put_each(const DiskProgramServices& services, const Request& request,
                  const TargetDisk& target, std::string& changed, std::string& told) {
   const std::string& path = request.images[0];
+  DiskState before;
+  if (Refusal refusal = weigh_map(services, request, target, changed, before);
+      !refusal.why.empty()) {
+    return refusal;
+  }
   std::string disk_bytes = changed.substr(target.window.offset, target.window.length);
   for (const std::string& file : request.names) {
     std::string program;
@@ -168,7 +240,7 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
                                       program, request.replace);
     if (problem.empty()) {
       changed.replace(target.window.offset, target.window.length, disk_bytes);
-      problem = check(changed, name, program);
+      problem = check(changed, path, name, program, before);
     }
     if (!problem.empty()) {
       return {shown_host(name) + ": " + problem, disk_status::kSomeFilesNotDone};

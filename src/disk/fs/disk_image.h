@@ -27,6 +27,8 @@ class DiskImage {
   /// "140 KB image in DOS order", "WOZ 2, sectors decoded from the tracks" ...
   std::string description() const;
   AppleVolume& volume() { return *volume_; }
+  /// The disk the volume is read from; null for a volume that is no disk.
+  Disk* disk() { return disk_.get(); }
   /// The DOS 3.3 volume beside a ProDOS one, where both are whole and neither's files lie
   /// in the other's blocks; null otherwise.
   AppleVolume* second_volume() { return second_volume_.get(); }

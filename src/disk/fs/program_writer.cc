@@ -18,7 +18,6 @@ constexpr std::size_t kNameLength = 30;
 constexpr std::size_t kPairsPerList = 122;
 constexpr std::size_t kFirstPair = 0x0C;
 constexpr std::uint8_t kDeleted = 0xFF;
-constexpr std::size_t kBitmap = 0x38;
 
 constexpr std::size_t kProdosEntry = 0x27;
 constexpr std::size_t kProdosEntriesPerBlock = 13;
@@ -33,29 +32,6 @@ void put_word(std::uint8_t* at, std::uint32_t value) {
 std::uint32_t word(const std::uint8_t* at) {
   return static_cast<std::uint32_t>(at[0] | (at[1] << 8));
 }
-
-// DOS 3.3 sectors of the image, wherever its order keeps them.
-class DosSectors {
- public:
-  explicit DosSectors(WritableDisk disk) : disk_(disk) {}
-  std::uint8_t* at(int track, int sector) {
-    return reinterpret_cast<std::uint8_t*>(disk_.bytes.data()) +
-           std::size_t{Disk::stored_sector(disk_.order, track, sector)} * kSectorSize;
-  }
-  std::uint8_t* vtoc() { return at(kCatalogTrack, 0); }
-  bool is_free(int track, int sector) {
-    const std::size_t byte = kBitmap + static_cast<std::size_t>(track) * 4 + (sector >= 8 ? 0 : 1);
-    return (vtoc()[byte] >> (sector % 8)) & 1;
-  }
-  void set_free(int track, int sector, bool free) {
-    const std::size_t byte = kBitmap + static_cast<std::size_t>(track) * 4 + (sector >= 8 ? 0 : 1);
-    const auto bit = static_cast<std::uint8_t>(1 << (sector % 8));
-    vtoc()[byte] = static_cast<std::uint8_t>(free ? vtoc()[byte] | bit : vtoc()[byte] & ~bit);
-  }
-
- private:
-  WritableDisk disk_;
-};
 
 struct Place {
   int track;
@@ -202,35 +178,6 @@ std::string put_dos(WritableDisk disk, const std::string& name, std::string_view
   return "";
 }
 
-// ProDOS blocks of the image, wherever its order keeps them.
-class ProdosBlocks {
- public:
-  explicit ProdosBlocks(WritableDisk disk)
-      : disk_(disk), floppy_(disk.bytes.size() == std::size_t{kFloppySectors} * kSectorSize) {}
-  std::uint32_t count() const {
-    return static_cast<std::uint32_t>(disk_.bytes.size() / kBlockSize);
-  }
-  void read(std::uint32_t block, Block& out) {
-    for (int half = 0; half < 2; ++half) {
-      std::copy_n(half_at(block, half), kSectorSize, out.data() + half * kSectorSize);
-    }
-  }
-  void write(std::uint32_t block, const Block& in) {
-    for (int half = 0; half < 2; ++half) {
-      std::copy_n(in.data() + half * kSectorSize, kSectorSize, half_at(block, half));
-    }
-  }
-
- private:
-  std::uint8_t* half_at(std::uint32_t block, int half) {
-    const std::uint32_t sector = floppy_ ? Disk::stored_block(disk_.order, block)[half]
-                                         : block * 2 + static_cast<std::uint32_t>(half);
-    return reinterpret_cast<std::uint8_t*>(disk_.bytes.data()) + std::size_t{sector} * kSectorSize;
-  }
-  WritableDisk disk_;
-  bool floppy_;
-};
-
 struct ProdosVolumeFacts {
   std::uint32_t bitmap = 0;
   std::uint32_t total = 0;
@@ -299,6 +246,9 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
   if (facts.total == 0 || facts.total > blocks.count() || facts.bitmap == 0 ||
       facts.bitmap >= facts.total) {
     return "the volume directory's header is damaged";
+  }
+  if (facts.bitmap + (facts.total + 4095) / 4096 > facts.total) {
+    return "the volume bitmap runs past the end of the volume";
   }
   // The volume directory's blocks, and a free entry in them.
   std::vector<std::uint32_t> chain;
@@ -388,7 +338,7 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
   std::uint8_t* header = header_block.data() + 4;
   put_word(header + 0x21, word(header + 0x21) + 1 - static_cast<std::uint32_t>(removed));
   blocks.write(2, header_block);
-  return "";
+  return blocks.strayed() ? "a block number on the disk lies past the image's end" : "";
 }
 
 }  // namespace

@@ -3,16 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "disk/encoding/sectors.h"
+#include "disk/fs/writable_disk.h"
 
 namespace verdanix::disk {
-
-/// Where a program goes: the image's bytes in memory, how they are stored, and its volume.
-struct WritableDisk {
-  std::string& bytes;  ///< a raw 140 KB image, or a ProDOS volume of whole blocks
-  SectorOrder order = SectorOrder::dos;
-  bool prodos = false;  ///< else DOS 3.3
-};
 
 /// Adds an Applesoft program to the disk in memory: DOS 3.3 as type A with its length
 /// first, ProDOS as BAS ($FC, aux $0801) in the volume directory. A file of the name there
