@@ -237,7 +237,7 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
         ascii_upper(request.names.size() == 1 && !request.as_name.empty() ? request.as_name
                                                                           : disk_name_of(file));
     std::string problem = put_program(WritableDisk{disk_bytes, target.order, target.prodos}, name,
-                                      program, request.replace);
+                                      program, PutRules{request.replace, request.force, {}});
     if (problem.empty()) {
       changed.replace(target.window.offset, target.window.length, disk_bytes);
       problem = check(changed, path, name, program, before);

@@ -18,6 +18,7 @@ constexpr std::size_t kNameLength = 30;
 constexpr std::size_t kPairsPerList = 122;
 constexpr std::size_t kFirstPair = 0x0C;
 constexpr std::uint8_t kDeleted = 0xFF;
+constexpr std::uint8_t kLockBit = 0x80;
 
 constexpr std::size_t kProdosEntry = 0x27;
 constexpr std::size_t kProdosEntriesPerBlock = 13;
@@ -110,14 +111,19 @@ std::vector<Place> free_dos_sectors(DosSectors& sectors, std::size_t count) {
 }
 
 std::string put_dos(WritableDisk disk, const std::string& name, std::string_view program,
-                    bool replace) {
+                    const PutRules& rules) {
   DosSectors sectors(disk);
   std::vector<std::uint8_t*> entries = dos_entries(sectors);
   std::uint8_t* slot = nullptr;
+  bool locked = false;
   for (std::uint8_t* entry : entries) {
     if (entry[0] != 0 && entry[0] != kDeleted && dos_name_of(entry) == name) {
-      if (!replace) {
+      if (!rules.replace) {
         return name + " is on the disk already (--replace replaces it)";
+      }
+      locked = locked || (entry[2] & kLockBit) != 0;
+      if (locked && !rules.force) {
+        return name + " is locked (--force replaces it, and keeps it locked)";
       }
       delete_dos_file(sectors, entry);
     }
@@ -170,13 +176,25 @@ std::string put_dos(WritableDisk disk, const std::string& name, std::string_view
   std::fill(slot, slot + kEntryLength, 0);
   slot[0] = static_cast<std::uint8_t>(places[0].track);
   slot[1] = static_cast<std::uint8_t>(places[0].sector);
-  slot[2] = 0x02;  // A
+  slot[2] = locked ? 0x02 | kLockBit : 0x02;  // A
   for (std::size_t i = 0; i < kNameLength; ++i) {
     slot[3 + i] = static_cast<std::uint8_t>((i < name.size() ? name[i] : ' ') | 0x80);
   }
   put_word(slot + 33, static_cast<std::uint32_t>(data_sectors + lists));
   return "";
 }
+
+constexpr std::size_t kCreated = 0x18;
+constexpr std::size_t kAccess = 0x1E;
+constexpr std::size_t kModified = 0x21;
+constexpr std::uint8_t kChangeable = 0xC2;  // destroy, rename, write: a file lacking one is locked
+constexpr std::uint8_t kBackup = 0x20;
+
+// What a replaced ProDOS file hands on to the one that takes its place.
+struct Kept {
+  std::uint8_t access = 0;
+  std::array<std::uint8_t, 4> created{};
+};
 
 struct ProdosVolumeFacts {
   std::uint32_t bitmap = 0;
@@ -237,7 +255,7 @@ void delete_prodos_file(ProdosBlocks& blocks, const ProdosVolumeFacts& facts, Bl
 }
 
 std::string put_prodos(WritableDisk disk, const std::string& name, std::string_view program,
-                       bool replace) {
+                       const PutRules& rules) {
   ProdosBlocks blocks(disk);
   Block header_block{};
   blocks.read(2, header_block);
@@ -261,6 +279,7 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
   std::uint32_t slot_block = 0;
   std::size_t slot_at = 0;
   int removed = 0;
+  std::optional<Kept> kept;  // what a replaced file's entry hands on
   for (std::uint32_t block : chain) {
     Block bytes{};
     blocks.read(block, bytes);
@@ -270,12 +289,17 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
       const std::string entry_name(reinterpret_cast<const char*>(bytes.data() + at + 1),
                                    bytes[at] & 0x0F);
       if (storage != 0 && ascii_upper(entry_name) == name) {
-        if (!replace) {
+        if (!rules.replace) {
           return name + " is on the disk already (--replace replaces it)";
         }
         if (storage > 3) {
           return name + " is a directory, not replaced";
         }
+        if ((bytes[at + kAccess] & kChangeable) != kChangeable && !rules.force) {
+          return name + " is locked (--force replaces it, and keeps it locked)";
+        }
+        kept = Kept{bytes[at + kAccess], {}};
+        std::copy_n(bytes.data() + at + kCreated, kept->created.size(), kept->created.begin());
         delete_prodos_file(blocks, facts, bytes, at);
         blocks.write(block, bytes);
         ++removed;
@@ -330,7 +354,16 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
   put_word(entry + 0x13, static_cast<std::uint32_t>(needed));
   put_word(entry + 0x15, static_cast<std::uint32_t>(program.size() & 0xFFFF));
   entry[0x17] = static_cast<std::uint8_t>(program.size() >> 16);
-  entry[0x1E] = 0xE3;  // destroy, rename, write, read
+  // Destroy, rename, backup, write, read; a replaced file's own (locked stays locked), with
+  // the backup bit set: the file has changed.
+  entry[kAccess] = kept ? static_cast<std::uint8_t>(kept->access | kBackup) : 0xE3;
+  if (rules.now) {
+    std::copy(rules.now->begin(), rules.now->end(), entry + kModified);
+    std::copy(rules.now->begin(), rules.now->end(), entry + kCreated);
+  }
+  if (kept) {
+    std::copy(kept->created.begin(), kept->created.end(), entry + kCreated);
+  }
   put_word(entry + 0x1F, kApplesoftAux);
   put_word(entry + 0x25, 2);  // the directory's key block
   blocks.write(slot_block, directory);
@@ -359,13 +392,13 @@ std::string dos33_name_problem(const std::string& name) {
 }
 
 std::string put_program(WritableDisk disk, const std::string& name, std::string_view program,
-                        bool replace) {
+                        const PutRules& rules) {
   const std::string upper = ascii_upper(name);
   if (disk.prodos) {
     if (const std::string problem = prodos_name_problem(upper); !problem.empty()) {
       return problem;
     }
-    return put_prodos(disk, upper, program, replace);
+    return put_prodos(disk, upper, program, rules);
   }
   if (const std::string problem = dos33_name_problem(upper); !problem.empty()) {
     return problem;
@@ -373,7 +406,7 @@ std::string put_program(WritableDisk disk, const std::string& name, std::string_
   if (disk.bytes.size() != std::size_t{kFloppySectors} * kSectorSize) {
     return "a DOS 3.3 disk is written only as a 140 KB image";
   }
-  return put_dos(disk, upper, program, replace);
+  return put_dos(disk, upper, program, rules);
 }
 
 }  // namespace verdanix::disk

@@ -147,5 +147,47 @@ TEST_F(PutMap, ABitmapPastTheVolumesEndIsNeverReadOrWritten) {
   EXPECT_PRED2(contains, run_disk({"catalog", file("short.po")}).err, "runs past the volume's end");
 }
 
+// The catalog's "locked" for the file, from its JSON.
+bool locked_in(const std::string& json, const std::string& name) {
+  const std::size_t entry = json.find("{\"name\": \"" + name + "\"");
+  return entry != std::string::npos &&
+         json.substr(entry, json.find('}', entry) - entry).find("\"locked\": true") !=
+             std::string::npos;
+}
+
+TEST_F(PutMap, ALockedFileIsReplacedOnlyWithForceAndStaysLocked) {
+  Dos33Writer dos;
+  dos.add({"HELLO", 0x02, true, with_length_prefix(program_of_lines(3, "HELLO"))});
+  dos.add({"WORLD", 0x02, false, with_length_prefix(program_of_lines(3, "WORLD"))});
+  ProdosWriter prodos("LOCKS", 280);
+  prodos.add_file("HELLO", 0xFC, program_of_lines(3, "HELLO"), ProdosWriter::Storage::automatic,
+                  true);
+  prodos.add_file("WORLD", 0xFC, program_of_lines(3, "WORLD"));
+  const std::pair<const char*, Bytes> disks[] = {{"locks.dsk", dos.image()},
+                                                 {"locks.po", prodos.image()}};
+  for (const auto& [name, made] : disks) {
+    SCOPED_TRACE(name);
+    const bool is_prodos = std::string(name) == "locks.po";
+    folder_.write(name, made);
+    const DiskRun refused =
+        run_disk({"put", file(name), file("NEW.BAS"), "--as", "HELLO", "--replace"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_PRED2(contains, refused.err, "HELLO is locked (--force replaces it");
+    EXPECT_EQ(folder_.read(name), made);
+    const DiskRun forced =
+        run_disk({"put", file(name), file("NEW.BAS"), "--as", "HELLO", "--replace", "--force"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(kept_all_but(made, folder_.read(name), is_prodos, "HELLO"), "");
+    EXPECT_EQ(run_disk({"list", file(name), "HELLO"}).out,
+              verdanix_listing(program_of_lines(4, "NEW")));
+    const std::string json = run_disk({"catalog", "--json", file(name)}).out;
+    EXPECT_TRUE(locked_in(json, "HELLO")) << json;
+    EXPECT_FALSE(locked_in(json, "WORLD"));
+    // An unlocked file needs no --force.
+    EXPECT_EQ(run_disk({"put", file(name), file("NEW.BAS"), "--as", "WORLD", "--replace"}).status,
+              0);
+  }
+}
+
 }  // namespace
 }  // namespace verdanix::doubles
