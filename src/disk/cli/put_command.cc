@@ -62,11 +62,10 @@ bool program_of(const DiskProgramServices& services, const std::string& path, st
   return true;
 }
 
-// The disk in an image file's bytes, weighed as put weighs it; null with the reason in
-// `why` when it does not read.
-std::unique_ptr<DiskImage> weighed(const std::string& image, const std::string& path,
+// The disk in an image file's bytes (which it reads for as long as it lives), weighed as
+// put weighs it; null with the reason in `why` when it does not read.
+std::unique_ptr<DiskImage> weighed(MemoryByteSource& source, const std::string& path,
                                    DiskState& state, std::string& why) {
-  MemoryByteSource source(image);
   std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, why);
   if (disk) {
     state = state_of(*disk);
@@ -81,7 +80,8 @@ std::string check(const std::string& image, const std::string& path, const std::
                   const std::string& program, DiskState& state) {
   std::string why;
   DiskState after;
-  const std::unique_ptr<DiskImage> disk = weighed(image, path, after, why);
+  MemoryByteSource source(image);
+  const std::unique_ptr<DiskImage> disk = weighed(source, path, after, why);
   if (!disk) {
     return "the new image does not read: " + why;
   }
@@ -184,7 +184,8 @@ Refusal weigh_map(const DiskProgramServices& services, const Request& request,
                   const TargetDisk& target, std::string& changed, DiskState& state) {
   const std::string& path = request.images[0];
   std::string why;
-  if (!weighed(changed, path, state, why)) {
+  MemoryByteSource source(changed);
+  if (!weighed(source, path, state, why)) {
     return {why, disk_status::kCannotRun};
   }
   const DiskUsage& usage = state.usage;
@@ -212,7 +213,8 @@ Refusal weigh_map(const DiskProgramServices& services, const Request& request,
                      joined(usage.lies) +
                      ": the map of free space rebuilt from what the files use\n");
   changed.replace(target.window.offset, target.window.length, disk_bytes);
-  weighed(changed, path, state, why);
+  MemoryByteSource fixed(changed);
+  weighed(fixed, path, state, why);
   return {};
 }
 
