@@ -193,6 +193,13 @@ Refusal weigh_map(const DiskProgramServices& services, const Request& request,
     return {"put writes nowhere files may live: " + joined(usage.problems()),
             disk_status::kCannotRun};
   }
+  if (!usage.unfollowed.empty()) {
+    return {
+        "put writes nowhere files may live, and where this disk's files lie cannot all be "
+        "told: " +
+            usage.unfollowed,
+        disk_status::kCannotRun};
+  }
   if (usage.lies.empty()) {
     return {};
   }

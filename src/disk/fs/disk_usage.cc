@@ -74,11 +74,11 @@ class Claims {
     const std::string units = usage_.prodos ? " blocks" : " sectors";
     for (const auto& [owner, lie] : lies) {
       add(usage_.lies, lies.size(),
-          lie.count == 1 ? map + " calls " + unit_text(usage_, lie.first_unit) + " free, but " +
-                               usage_.owners[owner] + " uses it"
-                         : map + " calls " + std::to_string(lie.count) + units + " free that " +
-                               usage_.owners[owner] + " uses (" +
-                               unit_text(usage_, lie.first_unit) + " first)");
+          lie.count == 1
+              ? map + " calls " + unit_text(usage_, lie.first_unit) + " free, but it belongs to " +
+                    usage_.owners[owner]
+              : map + " calls " + std::to_string(lie.count) + units + " free that belong to " +
+                    usage_.owners[owner] + " (" + unit_text(usage_, lie.first_unit) + " first)");
     }
     for (const auto& [owners, pair] : shared_) {
       add(usage_.shared, shared_.size(),

@@ -358,6 +358,7 @@ TEST_F(CommandLine, PutWritesProgramsOntoBothFileSystemsAndKeepsTheirMapsTrue) {
     EXPECT_EQ(second_refused.out, "");
     EXPECT_EQ(folder_.read(name), before);
     EXPECT_EQ(check_disk(disk_of(before), prodos).problem, "");
+    EXPECT_EQ(check_disk(disk_of(before), prodos).leaked, 0u);
     EXPECT_EQ(run_disk({"put", disk, file("other.bas"), "--as", "HELLO", "--replace"}).status, 0);
     EXPECT_EQ(kept_all_but(disk_of(before), disk_of(folder_.read(name)), prodos, "HELLO"), "");
     EXPECT_EQ(run_disk({"list", disk, "HELLO"}).out,

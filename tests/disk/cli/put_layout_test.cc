@@ -87,6 +87,7 @@ TEST_F(PutLayout, TheBlankDisksFixedFieldsAreThoseDosAndProdosWrite) {
   }
   EXPECT_EQ(sectors * 7, 105);
   EXPECT_EQ(check_disk(dos, false).problem, "");
+  EXPECT_EQ(check_disk(dos, false).leaked, 0u);
 
   const Bytes prodos = blank("blank.po", true);
   EXPECT_EQ(byte_at(prodos, kVolumeHeader), 0xF5);         // a volume header, 5 letters
@@ -96,6 +97,7 @@ TEST_F(PutLayout, TheBlankDisksFixedFieldsAreThoseDosAndProdosWrite) {
   EXPECT_EQ(word_at(prodos, kVolumeHeader + 0x23), 6u);
   EXPECT_EQ(word_at(prodos, kVolumeHeader + 0x25), 280u);
   EXPECT_EQ(check_disk(prodos, true).problem, "");
+  EXPECT_EQ(check_disk(prodos, true).leaked, 0u);
 
   // A new entry: its access byte, type, aux type and the pointer to its directory's header.
   folder_.write("P.BAS", program_of_lines(3, "P"));

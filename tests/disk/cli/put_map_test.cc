@@ -53,12 +53,12 @@ struct LyingMap {
 
 const LyingMap kLyingMaps[] = {
     {"a data sector", false, [](Bytes& d) { free_sector(d, 18, 1); },
-     "the VTOC calls track 18, sector 1 free, but HELLO uses it", false},
+     "the VTOC calls track 18, sector 1 free, but it belongs to HELLO", false},
     {"a track/sector list", false, [](Bytes& d) { free_sector(d, 18, 2); },
-     "the VTOC calls track 18, sector 2 free, but WORLD uses it", false},
+     "the VTOC calls track 18, sector 2 free, but it belongs to WORLD", false},
     {"a catalog sector", false, [](Bytes& d) { free_sector(d, 17, 15); },
-     "free, but the catalog uses it", false},
-    {"the VTOC", false, [](Bytes& d) { free_sector(d, 17, 0); }, "free, but the VTOC uses it",
+     "free, but it belongs to the catalog", false},
+    {"the VTOC", false, [](Bytes& d) { free_sector(d, 17, 0); }, "free, but it belongs to the VTOC",
      false},
     {"DOS on a disk that boots", false,
      [](Bytes& d) {
@@ -68,20 +68,20 @@ const LyingMap kLyingMaps[] = {
          free_sector(d, 2, sector);
        }
      },
-     "the VTOC calls 32 sectors free that DOS (tracks 0 to 2) uses", false},
+     "the VTOC calls 32 sectors free that belong to DOS (tracks 0 to 2)", false},
     {"a sector two files share", false,
      [](Bytes& d) { d[(18 * 16 + 2) * 256 + 0x0D] = 1; },  // WORLD's list names HELLO's data
      "HELLO and WORLD both use track 18, sector 1", true},
     {"the bitmap block", true, [](Bytes& d) { free_block(d, 6); },
-     "the volume bitmap calls block 6 free, but the volume bitmap uses it", false},
+     "the volume bitmap calls block 6 free, but it belongs to the volume bitmap", false},
     {"a volume directory block", true, [](Bytes& d) { free_block(d, 3); },
-     "block 3 free, but the volume directory uses it", false},
+     "block 3 free, but it belongs to the volume directory", false},
     {"a seedling's data block", true, [](Bytes& d) { free_block(d, 7); },
-     "block 7 free, but HELLO uses it", false},
-    {"an index block", true, [](Bytes& d) { free_block(d, 11); }, "block 11 free, but SAP uses it",
-     false},
+     "block 7 free, but it belongs to HELLO", false},
+    {"an index block", true, [](Bytes& d) { free_block(d, 11); },
+     "block 11 free, but it belongs to SAP", false},
     {"a subdirectory's block", true, [](Bytes& d) { free_block(d, 12); },
-     "block 12 free, but directory GAMES uses it", false},
+     "block 12 free, but it belongs to directory GAMES", false},
     {"a block two files share", true,
      [](Bytes& d) { d[11 * 512 + 1] = 7; },  // SAP's second data block is HELLO's
      "HELLO and SAP both use block 7", true},
@@ -126,6 +126,7 @@ TEST_F(PutMap, AMapThatLiesIsRefusedToldByCatalogAndRebuiltOnlyWhenAsked) {
     ASSERT_EQ(fixed.status, 0) << fixed.err;
     EXPECT_PRED2(contains, fixed.err, "the map of free space rebuilt from what the files use");
     EXPECT_EQ(kept_all_but(made, image(), lie.prodos, "NEW"), "");
+    EXPECT_EQ(check_disk(image(), lie.prodos).leaked, 0u);  // the map now exact
     EXPECT_EQ(run_disk({"list", disk, "NEW"}).out, verdanix_listing(program_of_lines(4, "NEW")));
     EXPECT_EQ(run_disk({"catalog", disk}).status, 0);
   }
