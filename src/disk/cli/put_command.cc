@@ -236,6 +236,11 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
     return refusal;
   }
   std::string disk_bytes = changed.substr(target.window.offset, target.window.length);
+  CalendarTime time;
+  std::optional<std::array<std::uint8_t, 4>> now;
+  if (services.clock != nullptr && services.clock->local_time(time)) {
+    now = prodos_date_time(time.year, time.month, time.day, time.hour, time.minute);
+  }
   for (const std::string& file : request.names) {
     std::string program;
     std::string why;
@@ -246,7 +251,7 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
         ascii_upper(request.names.size() == 1 && !request.as_name.empty() ? request.as_name
                                                                           : disk_name_of(file));
     std::string problem = put_program(WritableDisk{disk_bytes, target.order, target.prodos}, name,
-                                      program, PutRules{request.replace, request.force, {}});
+                                      program, PutRules{request.replace, request.force, now});
     if (problem.empty()) {
       changed.replace(target.window.offset, target.window.length, disk_bytes);
       problem = check(changed, path, name, program, before);

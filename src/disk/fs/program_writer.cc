@@ -376,6 +376,12 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
 
 }  // namespace
 
+std::array<std::uint8_t, 4> prodos_date_time(int year, int month, int day, int hour, int minute) {
+  const auto date = static_cast<std::uint32_t>(((year % 100) << 9) | (month << 5) | day);
+  return {static_cast<std::uint8_t>(date & 0xFF), static_cast<std::uint8_t>(date >> 8),
+          static_cast<std::uint8_t>(minute), static_cast<std::uint8_t>(hour)};
+}
+
 std::string dos33_name_problem(const std::string& name) {
   if (name.empty() || name.size() > kNameLength) {
     return "a DOS 3.3 name has 1 to 30 characters";

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "doubles/devices.h"
 #include "support/disk_check.h"
 #include "support/disk_run.h"
 
@@ -169,6 +170,34 @@ TEST_F(PutLayout, ADos33NameHasUpTo30Characters) {
   EXPECT_EQ(too_long.status, 1);
   EXPECT_PRED2(contains, too_long.err, "a DOS 3.3 name has 1 to 30 characters");
   EXPECT_EQ(folder_.read("names.dsk"), kept);
+}
+
+// The catalog's field of the file, from its JSON: `"field": ` and what follows, up to the
+// next comma.
+std::string field_of(const std::string& json, const std::string& name, const std::string& field) {
+  const std::size_t entry = json.find("{\"name\": \"" + name + "\"");
+  const std::size_t at = json.find("\"" + field + "\": ", entry);
+  return entry == std::string::npos || at == std::string::npos
+             ? ""
+             : json.substr(at + field.size() + 4, json.find(',', at) - at - field.size() - 4);
+}
+
+TEST_F(PutLayout, AProdosFileIsDatedAndAReplacedOneKeepsItsCreation) {
+  blank("dated.po", true);
+  folder_.write("P.BAS", program_of_lines(3, "P"));
+  FakeClock clock;
+  clock.calendar = {2027, 1, 3, 20, 31};
+  ASSERT_EQ(run_disk({"put", file("dated.po"), file("P.BAS")}, &clock).status, 0);
+  const Bytes put = folder_.read("dated.po");
+  const std::size_t entry = kVolumeHeader + 0x27;
+  // 2027-01-03: day 3, month 1, year 27 in 5, 4 and 7 bits; then the minute and the hour.
+  EXPECT_EQ(put.substr(entry + 0x18, 4), Bytes("\x23\x36\x1F\x14", 4));
+  EXPECT_EQ(put.substr(entry + 0x21, 4), Bytes("\x23\x36\x1F\x14", 4));
+  clock.calendar = {2028, 2, 29, 9, 5};
+  ASSERT_EQ(run_disk({"put", file("dated.po"), file("P.BAS"), "--replace"}, &clock).status, 0);
+  const std::string json = run_disk({"catalog", "--json", file("dated.po")}).out;
+  EXPECT_EQ(field_of(json, "P", "created"), "\"2027-01-03T20:31\"");
+  EXPECT_EQ(field_of(json, "P", "modified"), "\"2028-02-29T09:05\"");
 }
 
 }  // namespace
