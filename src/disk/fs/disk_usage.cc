@@ -1,6 +1,7 @@
 #include "disk/fs/disk_usage.h"
 
 #include <map>
+#include <set>
 #include <utility>
 
 #include "common/shown_text.h"
@@ -72,21 +73,24 @@ class Claims {
     }
     const std::string map = usage_.prodos ? "the volume bitmap" : "the VTOC";
     const std::string units = usage_.prodos ? " blocks" : " sectors";
+    std::vector<std::string> lines;
     for (const auto& [owner, lie] : lies) {
-      add(usage_.lies, lies.size(),
-          lie.count == 1
-              ? map + " calls " + unit_text(usage_, lie.first_unit) + " free, but it belongs to " +
-                    usage_.owners[owner]
-              : map + " calls " + std::to_string(lie.count) + units + " free that belong to " +
-                    usage_.owners[owner] + " (" + unit_text(usage_, lie.first_unit) + " first)");
+      lines.push_back(lie.count == 1 ? map + " calls " + unit_text(usage_, lie.first_unit) +
+                                           " free, but it belongs to " + usage_.owners[owner]
+                                     : map + " calls " + std::to_string(lie.count) + units +
+                                           " free that belong to " + usage_.owners[owner] + " (" +
+                                           unit_text(usage_, lie.first_unit) + " first)");
     }
+    told(lines, usage_.lies);
+    lines.clear();
     for (const auto& [owners, pair] : shared_) {
-      add(usage_.shared, shared_.size(),
-          usage_.owners[owners.first] + " and " + usage_.owners[owners.second] + " both use " +
-              (pair.count == 1 ? unit_text(usage_, pair.first_unit)
-                               : std::to_string(pair.count) + units + " (" +
-                                     unit_text(usage_, pair.first_unit) + " first)"));
+      lines.push_back(usage_.owners[owners.first] + " and " + usage_.owners[owners.second] +
+                      " both use " +
+                      (pair.count == 1 ? unit_text(usage_, pair.first_unit)
+                                       : std::to_string(pair.count) + units + " (" +
+                                             unit_text(usage_, pair.first_unit) + " first)"));
     }
+    told(lines, usage_.shared);
   }
 
  private:
@@ -94,12 +98,17 @@ class Claims {
     std::uint32_t count = 0;
     std::uint32_t first_unit = 0;
   };
-  // A line, or once the lines told reach their bound, one line for all the rest.
-  static void add(std::vector<std::string>& lines, std::size_t total, std::string line) {
-    if (lines.size() < kLinesTold) {
-      lines.push_back(std::move(line));
-    } else if (lines.size() == kLinesTold) {
-      lines.push_back("and " + std::to_string(total - kLinesTold) + " more like it");
+  // The lines to tell, each once (files of one name give the same line), the first few, then
+  // one line for all the rest.
+  static void told(const std::vector<std::string>& lines, std::vector<std::string>& out) {
+    std::set<std::string> seen;
+    for (const std::string& line : lines) {
+      if (seen.insert(line).second && out.size() < kLinesTold) {
+        out.push_back(line);
+      }
+    }
+    if (const std::size_t more = seen.size() - out.size(); more > 0) {
+      out.push_back("and " + std::to_string(more) + " more like it");
     }
   }
   DiskUsage& usage_;
