@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace verdanix::doubles {
@@ -26,14 +27,15 @@ struct Units {
     if (unit >= users.size()) {
       return;
     }
-    if (users[unit].empty()) {
+    if (!users[unit]) {
       users[unit] = who;
-    } else if (users[unit] != who && problem.empty()) {
-      problem = who + " uses unit " + std::to_string(unit) + ", which " + users[unit] + " uses too";
+    } else if (*users[unit] != who && problem.empty()) {
+      problem = "'" + who + "' uses unit " + std::to_string(unit) + ", which '" + *users[unit] +
+                "' uses too";
     }
   }
-  bool used(std::size_t unit) const { return unit < users.size() && !users[unit].empty(); }
-  std::vector<std::string> users;
+  bool used(std::size_t unit) const { return unit < users.size() && users[unit].has_value(); }
+  std::vector<std::optional<std::string>> users;  ///< a file's name may be empty
 };
 
 DiskCheck check_dos(const Bytes& image) {
