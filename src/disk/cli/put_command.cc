@@ -200,7 +200,7 @@ Refusal weigh_map(const DiskProgramServices& services, const Request& request,
             usage.unfollowed,
         disk_status::kCannotRun};
   }
-  if (usage.lies.empty()) {
+  if (usage.lies.empty() && (!request.fix_map || usage.kept_unused == 0)) {
     return {};
   }
   if (!request.fix_map) {
@@ -214,10 +214,14 @@ Refusal weigh_map(const DiskProgramServices& services, const Request& request,
   if (std::string problem =
           rebuild_map(WritableDisk{disk_bytes, target.order, target.prodos}, usage);
       !problem.empty()) {
-    return {problem + ": " + joined(usage.lies), disk_status::kCannotRun};
+    return {usage.lies.empty() ? problem : problem + ": " + joined(usage.lies),
+            disk_status::kCannotRun};
   }
+  const std::string kept = std::to_string(usage.kept_unused) +
+                           (target.prodos ? " blocks" : " sectors") +
+                           " it kept in use though nothing uses them";
   services.err.write(std::string(kProgramName) + ": " + shown_host(path) + ": " +
-                     joined(usage.lies) +
+                     (usage.lies.empty() ? kept : joined(usage.lies)) +
                      ": the map of free space rebuilt from what the files use\n");
   changed.replace(target.window.offset, target.window.length, disk_bytes);
   MemoryByteSource fixed(changed);

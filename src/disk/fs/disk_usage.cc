@@ -70,6 +70,8 @@ class Claims {
         Tally& lie = lies[owner];
         lie.first_unit = lie.count++ == 0 ? unit : lie.first_unit;
       }
+      const bool dos_track_0 = !usage_.prodos && unit < kSectorsPerTrack;
+      usage_.kept_unused += owner < 0 && !usage_.map_free[unit] && !dos_track_0 ? 1 : 0;
     }
     const std::string map = usage_.prodos ? "the volume bitmap" : "the VTOC";
     const std::string units = usage_.prodos ? " blocks" : " sectors";

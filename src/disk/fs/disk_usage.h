@@ -23,6 +23,9 @@ struct DiskUsage {
   std::vector<std::string> lies;
   /// Units two owners use, a line for each pair.
   std::vector<std::string> shared;
+  /// Units the map keeps in use though nothing uses them (DOS 3.3's track 0 aside, which
+  /// DOS never gives out).
+  std::uint32_t kept_unused = 0;
   /// Why the map cannot be read or written at all (it lies past the volume's end ...).
   std::string unreadable;
   /// A structure that could not be followed to its end, so that what it uses is not all

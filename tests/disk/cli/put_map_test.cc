@@ -132,6 +132,31 @@ TEST_F(PutMap, AMapThatLiesIsRefusedToldByCatalogAndRebuiltOnlyWhenAsked) {
   }
 }
 
+// A map that keeps space nothing uses hides no file: put leaves it be, and --fix-map frees
+// that space too.
+TEST_F(PutMap, SpaceTheMapKeepsForNothingIsFreedOnlyByFixMap) {
+  for (const bool prodos : {false, true}) {
+    SCOPED_TRACE(prodos ? "ProDOS" : "DOS 3.3");
+    Bytes made = prodos ? prodos_disk() : dos_disk();
+    const std::size_t kept = prodos ? 6 * 512 + 100 / 8 : 17 * 16 * 256 + 0x38 + 30 * 4;
+    made[kept] = 0;  // eight blocks from 96 on, or track 30's upper eight sectors: in use
+    const std::string name = prodos ? "kept.po" : "kept.dsk";
+    folder_.write(name, made);
+    EXPECT_EQ(check_disk(made, prodos).leaked, 8u);
+    const DiskRun put = run_disk({"put", file(name), file("NEW.BAS")});
+    ASSERT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(kept_all_but(made, folder_.read(name), prodos, "NEW"), "");
+    EXPECT_EQ(check_disk(folder_.read(name), prodos).leaked, 8u);
+    const DiskRun fixed =
+        run_disk({"put", file(name), file("NEW.BAS"), "--as", "AGAIN", "--fix-map"});
+    ASSERT_EQ(fixed.status, 0) << fixed.err;
+    EXPECT_PRED2(contains, fixed.err, "8 ");
+    EXPECT_PRED2(contains, fixed.err, " it kept in use though nothing uses them");
+    EXPECT_EQ(kept_all_but(made, folder_.read(name), prodos, "AGAIN"), "");
+    EXPECT_EQ(check_disk(folder_.read(name), prodos).leaked, 0u);
+  }
+}
+
 TEST_F(PutMap, ABitmapPastTheVolumesEndIsNeverReadOrWritten) {
   ProdosWriter writer("SHORT", 8192);  // two bitmap blocks, from block 6
   writer.add_file("HELLO", 0xFC, program_of_lines(3, "HELLO"));
