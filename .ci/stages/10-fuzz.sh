@@ -13,7 +13,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
   -DVERDANIX_FUZZ=ON -DVERDANIX_TESTS=OFF -DVERDANIX_WERROR=ON
 cmake --build "$build" -j "$(nproc)" --target fuzz_line_decoder fuzz_key_decoder \
   fuzz_line_editor fuzz_name_rules fuzz_disk_image fuzz_disk_arguments fuzz_archives fuzz_tokeniser \
-  fuzz_lossless_listing
+  fuzz_lossless_listing fuzz_put
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -21,13 +21,15 @@ export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
 # A disk image input may hold a whole 140 KB image and more (a WOZ or gzip file of up to
-# 256 KB, which may claim far more); any input slower than its time limit is a finding.
-declare -A max_len=([fuzz_line_decoder]=32750 [fuzz_disk_image]=262144 [fuzz_archives]=262144)
+# 256 KB, which may claim far more); any input slower than its time limit is a finding. A put
+# recipe makes its disk from at most 64 changes.
+declare -A max_len=([fuzz_line_decoder]=32750 [fuzz_disk_image]=262144 [fuzz_archives]=262144
+  [fuzz_put]=258)
 declare -A time_limit=([fuzz_disk_image]=5 [fuzz_archives]=5)
 failed=0
 summary=()
 for target in fuzz_line_decoder fuzz_key_decoder fuzz_line_editor fuzz_name_rules fuzz_disk_image \
-  fuzz_disk_arguments fuzz_archives fuzz_tokeniser fuzz_lossless_listing; do
+  fuzz_disk_arguments fuzz_archives fuzz_tokeniser fuzz_lossless_listing fuzz_put; do
   corpus=$work/$target/corpus
   mkdir -p "$corpus" "$work/$target/artifacts"
   cp fuzz/corpus/$target/* "$corpus/"

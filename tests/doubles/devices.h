@@ -62,8 +62,13 @@ class FakeClock : public Clock {
  public:
   std::int64_t now_ns() override { return now_; }
   void sleep_until_ns(std::int64_t deadline) override;
+  bool local_time(CalendarTime& time) override {
+    time = calendar;
+    return calendar.year != 0;
+  }
   std::int64_t now_ = 0;
   std::vector<std::int64_t> deadlines;
+  CalendarTime calendar;  ///< the local time it tells; none while the year is 0
 };
 
 class RecordingSpeaker : public Speaker {

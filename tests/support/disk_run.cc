@@ -10,15 +10,15 @@
 
 namespace verdanix::doubles {
 
-DiskRun run_disk(const std::vector<std::string>& arguments) {
+DiskRun run_disk(const std::vector<std::string>& arguments, Clock* clock) {
   DiskRun run;
   StringStream out(run.out);
   StringStream err(run.err);
   const std::unique_ptr<FileSystem> file_system = open_host_file_system();
   // The program's own workers, as the real run has them.
   const std::unique_ptr<BackgroundWork> background = make_background_work();
-  run.status =
-      disk::run_disk_program(arguments, {*file_system, out, err, nullptr, false, background.get()});
+  run.status = disk::run_disk_program(
+      arguments, {*file_system, out, err, nullptr, false, background.get(), clock});
   return run;
 }
 

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/command_line.h"
 #include "support/image_writer.h"
 #include "support/scratch_folder.h"
@@ -26,7 +27,8 @@ struct DiskRun {
   std::string out;
   std::string err;
 };
-DiskRun run_disk(const std::vector<std::string>& arguments);
+/// With a `clock`, its local time is the one the run sees (else none).
+DiskRun run_disk(const std::vector<std::string>& arguments, Clock* clock = nullptr);
 
 /// True when `piece` occurs in `text` (for EXPECT_PRED2, which shows both).
 inline bool contains(const std::string& text, const std::string& piece) {

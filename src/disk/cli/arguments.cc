@@ -22,7 +22,8 @@ constexpr std::string_view kUsage =
     "  new IMAGE --prodos NAME               a blank 140 KB ProDOS volume\n"
     "          [--boot-from MASTER]          with MASTER's boot code and system files\n"
     "  put IMAGE FILE... [--replace] [--as NAME]  programs (or text) onto a raw or 2IMG image\n"
-    "          [--force]                     even where it drops what the old file held\n"
+    "          [--fix-map] [--force]         a map of free space rebuilt; a locked file replaced,\n"
+    "                                        or what the old file held dropped\n"
     "\n"
     "  -o DIR            the folder to write to, made if missing (default: the current one)\n"
     "  -n, --name NAME   a program name or pattern (* and ?), again for more\n"
@@ -135,6 +136,8 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
       request.force = true;
     } else if (option == "--replace" && command == Command::put) {
       request.replace = true;
+    } else if (option == "--fix-map" && command == Command::put) {
+      request.fix_map = true;
     } else if (option == "--as" && command == Command::put) {
       request.as_name = options[++i];
     } else if (option == "--dos33" && command == Command::create) {

@@ -34,9 +34,11 @@ struct Request {
   std::string volume_name;
   std::string boot_from;  ///< new: the master disk whose boot code and system files it takes
   bool replace = false;   ///< put: a file of the name on the disk is replaced
-  /// put: put even where it would otherwise refuse to drop or overwrite something.
+  std::string as_name;    ///< put: the disk name of a single FILE
+  bool fix_map = false;   ///< put: a map of free space that lies is rebuilt from the files
+  /// put: put even where it would otherwise refuse to drop or overwrite something (a locked
+  /// file replaced, or bytes of the old program a plain listing could not show)
   bool force = false;
-  std::string as_name;  ///< put: the disk name of a single FILE
   /// Program names or patterns (* and ?, case ignored); none: every Applesoft program.
   std::vector<std::string> names;
 };

@@ -11,6 +11,7 @@
 #include "disk/cli/catalog_output.h"
 #include "disk/cli/host_names.h"
 #include "disk/cli/output_folder.h"
+#include "disk/fs/disk_state.h"
 
 namespace verdanix::disk {
 namespace {
@@ -119,6 +120,12 @@ bool ImageRun::open_image() {
   }
   ++tally_.images;
   catalog_ = disk_->volume().read_catalog();
+  if (request_.command == Command::catalog) {
+    // A map of free space that lies is damage: put would write over what it hides.
+    for (std::string& problem : usage_of(*disk_).problems()) {
+      catalog_.problems.push_back(std::move(problem));
+    }
+  }
   volume_of_.assign(catalog_.entries.size(), &disk_->volume());
   if (AppleVolume* second = disk_->second_volume()) {
     // Both file systems' files in one list, the second's after the first's: their host

@@ -5,6 +5,7 @@
 #include "disk/cli/host_files.h"
 #include "disk/cli/program_file.h"
 #include "disk/fs/disk_image.h"
+#include "disk/fs/disk_state.h"
 #include "disk/fs/program_writer.h"
 #include "disk/image/byte_source.h"
 #include "disk/image/two_img.h"
@@ -54,12 +55,26 @@ bool program_of(const DiskProgramServices& services, const std::string& path, st
   return why.empty();
 }
 
-// The new image read back as the disk it must be: the program there, byte for byte, and no
-// damage anywhere in the catalog.
-std::string check(const std::string& image, const std::string& name, const std::string& program) {
-  MemoryByteSource source(image);
+// The disk in an image file's bytes (which it reads for as long as it lives), weighed as
+// put weighs it; null with the reason in `why` when it does not read.
+std::unique_ptr<DiskImage> weighed(MemoryByteSource& source, const std::string& path,
+                                   DiskState& state, std::string& why) {
+  std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, why);
+  if (disk) {
+    state = state_of(*disk);
+  }
+  return disk;
+}
+
+// The new image read back as the disk it must be: the program there, byte for byte, no
+// damage anywhere in the catalog, every other file as it was and the map telling what is
+// used. `state` is the disk's before, and after when the new image is sound.
+std::string check(const std::string& image, const std::string& path, const std::string& name,
+                  const std::string& program, DiskState& state) {
   std::string why;
-  const std::unique_ptr<DiskImage> disk = DiskImage::open(source, "", why);
+  DiskState after;
+  MemoryByteSource source(image);
+  const std::unique_ptr<DiskImage> disk = weighed(source, path, after, why);
   if (!disk) {
     return "the new image does not read: " + why;
   }
@@ -67,14 +82,28 @@ std::string check(const std::string& image, const std::string& name, const std::
   if (!catalog.problems.empty()) {
     return "the new image's catalog is damaged: " + catalog.problems.front();
   }
+  if (const std::string change = unintended_change(state, after, name); !change.empty()) {
+    return "the new image is not the old one with the program added: " + change;
+  }
   for (const CatalogEntry& entry : catalog.entries) {
     if (entry.applesoft && ascii_upper(entry.name) == name) {
       const ProgramBytes read = disk->volume().read_program(entry);
-      return read.problem.empty() && read.bytes == program ? ""
-                                                           : "the program does not read back whole";
+      if (!read.problem.empty() || read.bytes != program) {
+        return "the program does not read back whole";
+      }
+      state = std::move(after);
+      return "";
     }
   }
   return "the program is not in the new image's catalog";
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) {
+    text += (text.empty() ? "" : "; ") + line;
+  }
+  return text;
 }
 
 // Where the disk lies in the image file: all of a raw image, a 2IMG file's disk data (its
@@ -142,12 +171,73 @@ Refusal target_of(const std::string& image, const std::string& path, TargetDisk&
   return {};
 }
 
+// The disk in `changed` weighed before a write: refused where the map of free space is not
+// to be trusted, or the map rebuilt first where `--fix-map` asks for it.
+Refusal weigh_map(const DiskProgramServices& services, const Request& request,
+                  const TargetDisk& target, std::string& changed, DiskState& state) {
+  const std::string& path = request.images[0];
+  std::string why;
+  MemoryByteSource source(changed);
+  if (!weighed(source, path, state, why)) {
+    return {why, disk_status::kCannotRun};
+  }
+  const DiskUsage& usage = state.usage;
+  if (!usage.unreadable.empty() || !usage.shared.empty()) {
+    return {"put writes nowhere files may live: " + joined(usage.problems()),
+            disk_status::kCannotRun};
+  }
+  if (!usage.unfollowed.empty()) {
+    return {
+        "put writes nowhere files may live, and where this disk's files lie cannot all be "
+        "told: " +
+            usage.unfollowed,
+        disk_status::kCannotRun};
+  }
+  if (usage.lies.empty() && (!request.fix_map || usage.kept_unused == 0)) {
+    return {};
+  }
+  if (!request.fix_map) {
+    return {
+        "its map of free space calls used space free (--fix-map rebuilds the map from what "
+        "the files use): " +
+            joined(usage.lies),
+        disk_status::kCannotRun};
+  }
+  std::string disk_bytes = changed.substr(target.window.offset, target.window.length);
+  if (std::string problem =
+          rebuild_map(WritableDisk{disk_bytes, target.order, target.prodos}, usage);
+      !problem.empty()) {
+    return {usage.lies.empty() ? problem : problem + ": " + joined(usage.lies),
+            disk_status::kCannotRun};
+  }
+  const std::string kept = std::to_string(usage.kept_unused) +
+                           (target.prodos ? " blocks" : " sectors") +
+                           " it kept in use though nothing uses them";
+  services.err.write(std::string(kProgramName) + ": " + shown_host(path) + ": " +
+                     (usage.lies.empty() ? kept : joined(usage.lies)) +
+                     ": the map of free space rebuilt from what the files use\n");
+  changed.replace(target.window.offset, target.window.length, disk_bytes);
+  MemoryByteSource fixed(changed);
+  weighed(fixed, path, state, why);
+  return {};
+}
+
 // Each FILE put onto the disk in `changed` (the whole image file's bytes), each read back
 // and checked before the next; `told` gets a line for each, to show once the image is written.
 Refusal put_each(const DiskProgramServices& services, const Request& request,
                  const TargetDisk& target, std::string& changed, std::string& told) {
   const std::string& path = request.images[0];
+  DiskState before;
+  if (Refusal refusal = weigh_map(services, request, target, changed, before);
+      !refusal.why.empty()) {
+    return refusal;
+  }
   std::string disk_bytes = changed.substr(target.window.offset, target.window.length);
+  CalendarTime time;
+  std::optional<std::array<std::uint8_t, 4>> now;
+  if (services.clock != nullptr && services.clock->local_time(time)) {
+    now = prodos_date_time(time.year, time.month, time.day, time.hour, time.minute);
+  }
   for (const std::string& file : request.names) {
     std::string program;
     std::string why;
@@ -164,10 +254,10 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
       }
     }
     std::string problem = put_program(WritableDisk{disk_bytes, target.order, target.prodos}, name,
-                                      program, request.replace);
+                                      program, PutRules{request.replace, request.force, now});
     if (problem.empty()) {
       changed.replace(target.window.offset, target.window.length, disk_bytes);
-      problem = check(changed, name, program);
+      problem = check(changed, path, name, program, before);
     }
     if (!problem.empty()) {
       return {shown_host(name) + ": " + problem, disk_status::kSomeFilesNotDone};

@@ -27,7 +27,7 @@ class DiskImage {
   /// "140 KB image in DOS order", "WOZ 2, sectors decoded from the tracks" ...
   std::string description() const;
   AppleVolume& volume() { return *volume_; }
-  /// The disk's sectors and blocks; null for a volume that is no disk.
+  /// The disk the volume is read from; null for a volume that is no disk.
   Disk* disk() { return disk_.get(); }
   /// The DOS 3.3 volume beside a ProDOS one, where both are whole and neither's files lie
   /// in the other's blocks; null otherwise.

@@ -18,7 +18,7 @@ constexpr std::size_t kNameLength = 30;
 constexpr std::size_t kPairsPerList = 122;
 constexpr std::size_t kFirstPair = 0x0C;
 constexpr std::uint8_t kDeleted = 0xFF;
-constexpr std::size_t kBitmap = 0x38;
+constexpr std::uint8_t kLockBit = 0x80;
 
 constexpr std::size_t kProdosEntry = 0x27;
 constexpr std::size_t kProdosEntriesPerBlock = 13;
@@ -33,29 +33,6 @@ void put_word(std::uint8_t* at, std::uint32_t value) {
 std::uint32_t word(const std::uint8_t* at) {
   return static_cast<std::uint32_t>(at[0] | (at[1] << 8));
 }
-
-// DOS 3.3 sectors of the image, wherever its order keeps them.
-class DosSectors {
- public:
-  explicit DosSectors(WritableDisk disk) : disk_(disk) {}
-  std::uint8_t* at(int track, int sector) {
-    return reinterpret_cast<std::uint8_t*>(disk_.bytes.data()) +
-           std::size_t{Disk::stored_sector(disk_.order, track, sector)} * kSectorSize;
-  }
-  std::uint8_t* vtoc() { return at(kCatalogTrack, 0); }
-  bool is_free(int track, int sector) {
-    const std::size_t byte = kBitmap + static_cast<std::size_t>(track) * 4 + (sector >= 8 ? 0 : 1);
-    return (vtoc()[byte] >> (sector % 8)) & 1;
-  }
-  void set_free(int track, int sector, bool free) {
-    const std::size_t byte = kBitmap + static_cast<std::size_t>(track) * 4 + (sector >= 8 ? 0 : 1);
-    const auto bit = static_cast<std::uint8_t>(1 << (sector % 8));
-    vtoc()[byte] = static_cast<std::uint8_t>(free ? vtoc()[byte] | bit : vtoc()[byte] & ~bit);
-  }
-
- private:
-  WritableDisk disk_;
-};
 
 struct Place {
   int track;
@@ -134,14 +111,19 @@ std::vector<Place> free_dos_sectors(DosSectors& sectors, std::size_t count) {
 }
 
 std::string put_dos(WritableDisk disk, const std::string& name, std::string_view program,
-                    bool replace) {
+                    const PutRules& rules) {
   DosSectors sectors(disk);
   std::vector<std::uint8_t*> entries = dos_entries(sectors);
   std::uint8_t* slot = nullptr;
+  bool locked = false;
   for (std::uint8_t* entry : entries) {
     if (entry[0] != 0 && entry[0] != kDeleted && dos_name_of(entry) == name) {
-      if (!replace) {
+      if (!rules.replace) {
         return name + " is on the disk already (--replace replaces it)";
+      }
+      locked = locked || (entry[2] & kLockBit) != 0;
+      if (locked && !rules.force) {
+        return name + " is locked (--force replaces it, and keeps it locked)";
       }
       delete_dos_file(sectors, entry);
     }
@@ -194,7 +176,7 @@ std::string put_dos(WritableDisk disk, const std::string& name, std::string_view
   std::fill(slot, slot + kEntryLength, 0);
   slot[0] = static_cast<std::uint8_t>(places[0].track);
   slot[1] = static_cast<std::uint8_t>(places[0].sector);
-  slot[2] = 0x02;  // A
+  slot[2] = locked ? 0x02 | kLockBit : 0x02;  // A
   for (std::size_t i = 0; i < kNameLength; ++i) {
     slot[3 + i] = static_cast<std::uint8_t>((i < name.size() ? name[i] : ' ') | 0x80);
   }
@@ -202,33 +184,16 @@ std::string put_dos(WritableDisk disk, const std::string& name, std::string_view
   return "";
 }
 
-// ProDOS blocks of the image, wherever its order keeps them.
-class ProdosBlocks {
- public:
-  explicit ProdosBlocks(WritableDisk disk)
-      : disk_(disk), floppy_(disk.bytes.size() == std::size_t{kFloppySectors} * kSectorSize) {}
-  std::uint32_t count() const {
-    return static_cast<std::uint32_t>(disk_.bytes.size() / kBlockSize);
-  }
-  void read(std::uint32_t block, Block& out) {
-    for (int half = 0; half < 2; ++half) {
-      std::copy_n(half_at(block, half), kSectorSize, out.data() + half * kSectorSize);
-    }
-  }
-  void write(std::uint32_t block, const Block& in) {
-    for (int half = 0; half < 2; ++half) {
-      std::copy_n(in.data() + half * kSectorSize, kSectorSize, half_at(block, half));
-    }
-  }
+constexpr std::size_t kCreated = 0x18;
+constexpr std::size_t kAccess = 0x1E;
+constexpr std::size_t kModified = 0x21;
+constexpr std::uint8_t kChangeable = 0xC2;  // destroy, rename, write: a file lacking one is locked
+constexpr std::uint8_t kBackup = 0x20;
 
- private:
-  std::uint8_t* half_at(std::uint32_t block, int half) {
-    const std::uint32_t sector = floppy_ ? Disk::stored_block(disk_.order, block)[half]
-                                         : block * 2 + static_cast<std::uint32_t>(half);
-    return reinterpret_cast<std::uint8_t*>(disk_.bytes.data()) + std::size_t{sector} * kSectorSize;
-  }
-  WritableDisk disk_;
-  bool floppy_;
+// What a replaced ProDOS file hands on to the one that takes its place.
+struct Kept {
+  std::uint8_t access = 0;
+  std::array<std::uint8_t, 4> created{};
 };
 
 struct ProdosVolumeFacts {
@@ -290,7 +255,7 @@ void delete_prodos_file(ProdosBlocks& blocks, const ProdosVolumeFacts& facts, Bl
 }
 
 std::string put_prodos(WritableDisk disk, const std::string& name, std::string_view program,
-                       bool replace) {
+                       const PutRules& rules) {
   ProdosBlocks blocks(disk);
   Block header_block{};
   blocks.read(2, header_block);
@@ -299,6 +264,9 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
   if (facts.total == 0 || facts.total > blocks.count() || facts.bitmap == 0 ||
       facts.bitmap >= facts.total) {
     return "the volume directory's header is damaged";
+  }
+  if (facts.bitmap + (facts.total + 4095) / 4096 > facts.total) {
+    return "the volume bitmap runs past the end of the volume";
   }
   // The volume directory's blocks, and a free entry in them.
   std::vector<std::uint32_t> chain;
@@ -311,6 +279,7 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
   std::uint32_t slot_block = 0;
   std::size_t slot_at = 0;
   int removed = 0;
+  std::optional<Kept> kept;  // what a replaced file's entry hands on
   for (std::uint32_t block : chain) {
     Block bytes{};
     blocks.read(block, bytes);
@@ -320,12 +289,17 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
       const std::string entry_name(reinterpret_cast<const char*>(bytes.data() + at + 1),
                                    bytes[at] & 0x0F);
       if (storage != 0 && ascii_upper(entry_name) == name) {
-        if (!replace) {
+        if (!rules.replace) {
           return name + " is on the disk already (--replace replaces it)";
         }
         if (storage > 3) {
           return name + " is a directory, not replaced";
         }
+        if ((bytes[at + kAccess] & kChangeable) != kChangeable && !rules.force) {
+          return name + " is locked (--force replaces it, and keeps it locked)";
+        }
+        kept = Kept{bytes[at + kAccess], {}};
+        std::copy_n(bytes.data() + at + kCreated, kept->created.size(), kept->created.begin());
         delete_prodos_file(blocks, facts, bytes, at);
         blocks.write(block, bytes);
         ++removed;
@@ -380,7 +354,16 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
   put_word(entry + 0x13, static_cast<std::uint32_t>(needed));
   put_word(entry + 0x15, static_cast<std::uint32_t>(program.size() & 0xFFFF));
   entry[0x17] = static_cast<std::uint8_t>(program.size() >> 16);
-  entry[0x1E] = 0xE3;  // destroy, rename, write, read
+  // Destroy, rename, backup, write, read; a replaced file's own (locked stays locked), with
+  // the backup bit set: the file has changed.
+  entry[kAccess] = kept ? static_cast<std::uint8_t>(kept->access | kBackup) : 0xE3;
+  if (rules.now) {
+    std::copy(rules.now->begin(), rules.now->end(), entry + kModified);
+    std::copy(rules.now->begin(), rules.now->end(), entry + kCreated);
+  }
+  if (kept) {
+    std::copy(kept->created.begin(), kept->created.end(), entry + kCreated);
+  }
   put_word(entry + 0x1F, kApplesoftAux);
   put_word(entry + 0x25, 2);  // the directory's key block
   blocks.write(slot_block, directory);
@@ -388,10 +371,16 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
   std::uint8_t* header = header_block.data() + 4;
   put_word(header + 0x21, word(header + 0x21) + 1 - static_cast<std::uint32_t>(removed));
   blocks.write(2, header_block);
-  return "";
+  return blocks.strayed() ? "a block number on the disk lies past the image's end" : "";
 }
 
 }  // namespace
+
+std::array<std::uint8_t, 4> prodos_date_time(int year, int month, int day, int hour, int minute) {
+  const auto date = static_cast<std::uint32_t>(((year % 100) << 9) | (month << 5) | day);
+  return {static_cast<std::uint8_t>(date & 0xFF), static_cast<std::uint8_t>(date >> 8),
+          static_cast<std::uint8_t>(minute), static_cast<std::uint8_t>(hour)};
+}
 
 std::string dos33_name_problem(const std::string& name) {
   if (name.empty() || name.size() > kNameLength) {
@@ -409,13 +398,13 @@ std::string dos33_name_problem(const std::string& name) {
 }
 
 std::string put_program(WritableDisk disk, const std::string& name, std::string_view program,
-                        bool replace) {
+                        const PutRules& rules) {
   const std::string upper = ascii_upper(name);
   if (disk.prodos) {
     if (const std::string problem = prodos_name_problem(upper); !problem.empty()) {
       return problem;
     }
-    return put_prodos(disk, upper, program, replace);
+    return put_prodos(disk, upper, program, rules);
   }
   if (const std::string problem = dos33_name_problem(upper); !problem.empty()) {
     return problem;
@@ -427,7 +416,7 @@ std::string put_program(WritableDisk disk, const std::string& name, std::string_
     return std::to_string(program.size()) +
            " bytes: a DOS 3.3 program's two-byte length holds at most 65535";
   }
-  return put_dos(disk, upper, program, replace);
+  return put_dos(disk, upper, program, rules);
 }
 
 }  // namespace verdanix::disk

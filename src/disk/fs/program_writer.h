@@ -1,25 +1,35 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "disk/encoding/sectors.h"
+#include "disk/fs/writable_disk.h"
 
 namespace verdanix::disk {
 
-/// Where a program goes: the image's bytes in memory, how they are stored, and its volume.
-struct WritableDisk {
-  std::string& bytes;  ///< a raw 140 KB image, or a ProDOS volume of whole blocks
-  SectorOrder order = SectorOrder::dos;
-  bool prodos = false;  ///< else DOS 3.3
+/// How a program is put: what it may replace, and when it is put.
+struct PutRules {
+  bool replace = false;  ///< a file of the name on the disk already is replaced
+  bool force = false;    ///< even when that file is locked (the new one stays locked)
+  /// ProDOS: the date and time the entry keeps (the date word, then the minute and the
+  /// hour), none when no clock tells them.
+  std::optional<std::array<std::uint8_t, 4>> now;
 };
 
 /// Adds an Applesoft program to the disk in memory: DOS 3.3 as type A with its length
 /// first, ProDOS as BAS ($FC, aux $0801) in the volume directory. A file of the name there
-/// already is refused unless `replace`, which frees it first. Empty when done, else why not
-/// (and then the bytes may be half changed: the caller works on a copy).
+/// already is refused unless `rules.replace`, which frees it first (and a locked one unless
+/// `rules.force`). Empty when done, else why not (and then the bytes may be half changed:
+/// the caller works on a copy).
 std::string put_program(WritableDisk disk, const std::string& name, std::string_view program,
-                        bool replace);
+                        const PutRules& rules);
+
+/// A date and time as a ProDOS entry keeps them: the date word (day, month and the year's
+/// last two digits, in 5, 4 and 7 bits), then the minute and the hour.
+std::array<std::uint8_t, 4> prodos_date_time(int year, int month, int day, int hour, int minute);
 
 /// Why `name` cannot be a DOS 3.3 file name (1 to 30 characters, no comma, starting with a
 /// letter), or empty when it can.

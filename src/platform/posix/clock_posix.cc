@@ -35,4 +35,14 @@ void PosixClock::sleep_until_ns(std::int64_t deadline) {
   }
 }
 
+bool PosixClock::local_time(CalendarTime& time) {
+  const time_t now = ::time(nullptr);
+  tm local{};
+  if (now == static_cast<time_t>(-1) || localtime_r(&now, &local) == nullptr) {
+    return false;
+  }
+  time = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min};
+  return true;
+}
+
 }  // namespace verdanix

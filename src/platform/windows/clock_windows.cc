@@ -34,6 +34,13 @@ void WindowsClock::sleep_until_ns(std::int64_t deadline) {
   }
 }
 
+bool WindowsClock::local_time(CalendarTime& time) {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  time = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute};
+  return true;
+}
+
 void WindowsSpeaker::start_tone() {
   stop_tone();
   tone_ = std::thread([] { Beep(kToneHz, kToneMs); });

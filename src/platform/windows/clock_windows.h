@@ -7,12 +7,14 @@
 
 namespace verdanix {
 
-/// The performance counter as the monotonic clock; waits sleep in whole milliseconds.
+/// The performance counter as the monotonic clock (waits sleep in whole milliseconds);
+/// and the local time.
 class WindowsClock final : public Clock {
  public:
   WindowsClock();
   std::int64_t now_ns() override;
   void sleep_until_ns(std::int64_t deadline) override;
+  bool local_time(CalendarTime& time) override;
 
  private:
   std::int64_t ticks_per_second_;

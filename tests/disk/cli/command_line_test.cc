@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "disk/cli/arguments.h"
+#include "support/disk_check.h"
 #include "support/disk_run.h"
 #include "support/sample_volumes.h"
 
@@ -511,7 +512,10 @@ TEST_F(CommandLine, PutWritesProgramsOntoBothFileSystemsAndKeepsTheirMapsTrue) {
     EXPECT_EQ(second_refused.status, 1);
     EXPECT_EQ(second_refused.out, "");
     EXPECT_EQ(folder_.read(name), before);
+    EXPECT_EQ(check_disk(disk_of(before), prodos).problem, "");
+    EXPECT_EQ(check_disk(disk_of(before), prodos).leaked, 0u);
     EXPECT_EQ(run_disk({"put", disk, file("other.bas"), "--as", "HELLO", "--replace"}).status, 0);
+    EXPECT_EQ(kept_all_but(disk_of(before), disk_of(folder_.read(name)), prodos, "HELLO"), "");
     EXPECT_EQ(run_disk({"list", disk, "HELLO"}).out,
               verdanix_listing(program_of_lines(30, "OTHER")));
     EXPECT_TRUE(map_true());
@@ -521,7 +525,11 @@ TEST_F(CommandLine, PutWritesProgramsOntoBothFileSystemsAndKeepsTheirMapsTrue) {
     EXPECT_EQ(run_disk({"put", disk, file("BIG.BAS"), "--as", std::string(31, 'A')}).status, 1);
     EXPECT_EQ(folder_.read(name), kept);
     for (int copy = 0; copy < 8; ++copy) {
-      run_disk({"put", disk, file("BIG.BAS"), "--as", "B" + std::to_string(copy)});
+      const Bytes old_disk = disk_of(folder_.read(name));
+      const std::string as = "B" + std::to_string(copy);
+      if (run_disk({"put", disk, file("BIG.BAS"), "--as", as}).status == 0) {
+        EXPECT_EQ(kept_all_but(old_disk, disk_of(folder_.read(name)), prodos, as), "");
+      }
     }
     const Bytes nearly_full = folder_.read(name);
     const DiskRun full = run_disk({"put", disk, file("BIG.BAS"), "--as", "LAST"});
@@ -552,9 +560,12 @@ TEST_F(CommandLine, AListingPutBackIsTheProgramItCameFrom) {
     const DiskRun listed = run_disk({"list", file(image), program});
     ASSERT_EQ(listed.status, 0) << listed.err;
     folder_.write("back.axl", listed.out);
+    const Bytes before = folder_.read(image);
     const DiskRun put =
         run_disk({"put", file(image), file("back.axl"), "--as", "BACK", "--replace"});
     ASSERT_EQ(put.status, 0) << put.err;
+    const bool prodos = std::string(image) == "pro.po";
+    EXPECT_EQ(kept_all_but(before, folder_.read(image), prodos, "BACK"), "");
     ScratchFolder out;
     ASSERT_EQ(
         run_disk({"extract", file(image), "-o", out.path(), "-n", program, "-n", "BACK"}).status,

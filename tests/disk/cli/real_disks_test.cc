@@ -121,6 +121,25 @@ TEST(RealDisks, BothFileSystemsOfAHybridDiskAreRead) {
   EXPECT_EQ(folder.read("out/MENU"), program_of_lines(5, "MENU"));
 }
 
+// put writes onto the ProDOS volume of a hybrid disk and leaves the DOS 3.3 area's files,
+// catalog and VTOC as they were.
+TEST(RealDisks, PutOntoAHybridDiskKeepsTheDosArea) {
+  ScratchFolder folder;
+  const Bytes made = hybrid_disk(true);
+  folder.write("hybrid.dsk", made);
+  folder.write("NEW.BAS", program_of_lines(300, "NEW"));
+  const DiskRun put = run_disk({"put", folder.file("hybrid.dsk"), folder.file("NEW.BAS")});
+  ASSERT_EQ(put.status, 0) << put.err;
+  const Bytes now = folder.read("hybrid.dsk");
+  const std::size_t track_bytes = 16 * 256;
+  EXPECT_TRUE(now.substr(17 * track_bytes) == made.substr(17 * track_bytes));
+  const DiskRun run = run_disk({"extract", folder.file("hybrid.dsk"), "-o", folder.file("out")});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(folder.read("out/HELLO~2"), program_of_lines(2, "DOS"));
+  EXPECT_EQ(folder.read("out/NEW"), program_of_lines(300, "NEW"));
+  EXPECT_EQ(run_disk({"catalog", folder.file("hybrid.dsk")}).status, 0);
+}
+
 TEST(RealDisks, TheRemainsOfASecondFileSystemAreToldOfNotRead) {
   ScratchFolder folder;
   folder.write("remains.dsk", hybrid_disk(false));  // ProDOS calls the DOS tracks free
