@@ -8,8 +8,9 @@ set -euo pipefail
 disk=$1 make_images=$2
 command -v tmux >/dev/null || { echo "skipped: no tmux here"; exit 77; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-disk-progress.XXXXXX")
-tmx() { tmux -S "$work/tmux.sock" -f /dev/null "$@"; }
-trap 'tmx kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+socket=$work/tmux.sock
+tmx() { tmux -S "$socket" -f /dev/null "$@"; }
+trap 'for socket in "$work"/*.sock; do tmx kill-server 2>/dev/null || true; done; rm -rf "$work"' EXIT
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -54,7 +55,10 @@ echo "ok: the progress line shows in a terminal and leaves only the summary"
 
 # A terminal of 30 columns: the line is cut to its width and never wraps, so no row is
 # left behind it; at the end only the summary is there (wrapped as any long line is).
+# A server of its own: a client can still meet the first one while it is going away
+# ("server exited unexpectedly").
 tmx kill-server
+socket=$work/tmux30.sock
 rm -f status
 tmx new-session -d -x 30 -y 12 "exec bash --norc --noprofile"
 tmx send-keys "clear; $(printf '%q' "$disk") catalog disks >catalog.txt; echo \$? >status" Enter
