@@ -29,28 +29,29 @@ struct Item {
 /// when there is none (the line is cut).
 template <typename Each>
 std::size_t walk_items(std::string_view items, Each&& each) {
-  const auto at = [&](std::size_t position) { return static_cast<unsigned char>(items[position]); };
-  const auto high_run = [&](std::size_t from) {
-    while (from < items.size() && at(from) >= kFirstNumber) {
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(items.data());
+  const std::size_t size = items.size();
+  const auto high_run_end = [bytes, size](std::size_t from) {
+    while (from < size && bytes[from] >= kFirstNumber) {
       ++from;
     }
     return from;
   };
   std::size_t position = 0;
-  while (position < items.size() && at(position) != kEndOfLine) {
-    const unsigned char first = at(position);
+  while (position < size && bytes[position] != kEndOfLine) {
+    const unsigned char first = bytes[position];
     std::size_t end = position + 1;
     ItemKind kind = ItemKind::token;
     if (first >= kFirstName) {
       kind = ItemKind::name;
-      end = high_run(end);
+      end = high_run_end(end);
     } else if (first >= kFirstNumber) {
       kind = ItemKind::number;
-      end = position + 3 < items.size() ? position + 3 : items.size();
+      end = position + 3 < size ? position + 3 : size;
     }
     each(Item{kind, items.substr(position, end - position)});
     if (kind == ItemKind::token && (first == kOpenQuote || first == kRemark)) {
-      const std::size_t text_end = high_run(end);
+      const std::size_t text_end = high_run_end(end);
       if (text_end > end) {
         each(Item{ItemKind::text, items.substr(end, text_end - end)});
       }

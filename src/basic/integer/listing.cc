@@ -1,5 +1,7 @@
 #include "basic/integer/listing.h"
 
+#include <iterator>
+
 #include "common/little_endian.h"
 
 namespace verdanix::integer_basic {
@@ -11,6 +13,17 @@ constexpr char kHighBit = '\x80';
 // A letter, for LIST's blanks, is any character from @ to _.
 bool is_letter(char character) {
   return character >= '@' && character <= '_';
+}
+
+// Numbers print in unsigned decimal, no padding.
+void append_decimal(std::string& out, std::uint32_t value) {
+  char digits[10];
+  char* first = std::end(digits);
+  do {
+    *--first = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  out.append(first, std::end(digits));
 }
 
 // What LIST printed last, which decides the blanks around the next item.
@@ -60,15 +73,18 @@ class LinePrinter {
     if (item.cut()) {
       return;
     }
-    out_ += std::to_string(little_endian(item.bytes, 1, 2));
+    append_decimal(out_, little_endian(item.bytes, 1, 2));
     // The machine takes the lead byte less $80 for what it printed: $80 reads as the line's
     // start, so a name right after it gets the opening blank.
     last_ = item.bytes[0] == kHighBit ? Last::line_start : Last::other;
   }
 
   void characters(std::string_view bytes) {
-    for (const char byte : bytes) {
-      out_ += static_cast<char>(byte & 0x7F);
+    const std::size_t from = out_.size();
+    out_ += bytes;
+    char* const shown = out_.data() + from;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+      shown[i] = static_cast<char>(shown[i] & 0x7F);  // the character is the byte less $80
     }
     last_ = Last::other;
   }
@@ -77,15 +93,15 @@ class LinePrinter {
   Last last_ = Last::line_start;
 };
 
+}  // namespace
+
 void append_line_text(std::string& out, const ProgramLine& line) {
-  const std::string digits = std::to_string(line.number);
-  out.append(kNumberColumns - digits.size(), ' ');  // 65535 has five digits
-  out += digits;
+  const std::size_t start = out.size();
+  append_decimal(out, line.number);
+  out.insert(start, kNumberColumns - (out.size() - start), ' ');  // 65535 has five digits
   LinePrinter printer(out);
   walk_items(line.items, [&](const Item& item) { printer.print(item); });
 }
-
-}  // namespace
 
 std::string line_text(const ProgramLine& line) {
   std::string text;

@@ -19,6 +19,8 @@ inline constexpr std::string_view kListingLineEnd = "\r\n";
 /// listed as far as it goes (a number missing its bytes is left out); the line must have
 /// its number.
 std::string line_text(const ProgramLine& line);
+/// Appends line_text(line) to `out`.
+void append_line_text(std::string& out, const ProgramLine& line);
 
 /// A listing line as a terminal may be sent it: each control character (0 to 31) as its
 /// Unicode Control Picture (U+2400 plus the character), 127 as U+2421, in UTF-8; all else
@@ -32,9 +34,12 @@ template <typename Each>
 void for_each_listing_line(std::string_view program, Each&& each) {
   LineWalker walker(program);
   ProgramLine line;
+  std::string text;
   while (walker.next(line)) {
     if (line.has_number) {
-      each(line, line_text(line));
+      text.clear();
+      append_line_text(text, line);
+      each(line, std::string_view(text));
     }
   }
 }

@@ -92,7 +92,15 @@ TEST(LineWalker, ListsALineCutByTheEndAsFarAsItGoes) {
   }
 }
 
-// Any input of up to 32 MB is walked, listed and reported in well under a second.
+// Any input of up to 32 MB is walked, listed and reported in well under a second by the
+// program as shipped; unoptimised and sanitizer builds run many times slower, where the bound
+// still catches a walk that loops or goes back over its bytes.
+#ifdef NDEBUG
+constexpr double kBoundSeconds = 1.0;
+#else
+constexpr double kBoundSeconds = 12.0;
+#endif
+
 TEST(LineWalker, EndsQuicklyOnHostileInput) {
   constexpr std::size_t kSize = std::size_t{32} << 20;
   std::mt19937 random(29);
@@ -113,7 +121,7 @@ TEST(LineWalker, EndsQuicklyOnHostileInput) {
   for (const std::string* const program : programs) {
     const auto start = std::chrono::steady_clock::now();
     std::size_t listed = 0;
-    for_each_listing_line(*program, [&](const ProgramLine& line, const std::string& text) {
+    for_each_listing_line(*program, [&](const ProgramLine& line, std::string_view text) {
       EXPECT_LE(line.end, program->size());
       listed += text.size();
     });
@@ -121,8 +129,7 @@ TEST(LineWalker, EndsQuicklyOnHostileInput) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     EXPECT_GT(listed, 0u);
     EXPECT_GT(report.lines, 0u);
-    // Debug and sanitizer builds run several times slower than the program as shipped.
-    EXPECT_LT(took.count(), 3.0);
+    EXPECT_LT(took.count(), kBoundSeconds);
   }
 }
 

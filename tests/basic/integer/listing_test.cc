@@ -192,7 +192,7 @@ TEST(TerminalText, ShowsControlCharactersVisibly) {
                                               "X"));
   std::string shown;
   for_each_listing_line(
-      program, [&](const ProgramLine&, const std::string& text) { shown = terminal_text(text); });
+      program, [&](const ProgramLine&, std::string_view text) { shown = terminal_text(text); });
   EXPECT_EQ(shown, "   10 REM \xE2\x90\x8DX");
 }
 
