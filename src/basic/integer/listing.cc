@@ -113,12 +113,22 @@ std::string terminal_text(std::string_view listing_line) {
   constexpr unsigned char kDelete = 0x7F;
   constexpr unsigned kControlPictures = 0x2400;
   constexpr unsigned kDeletePicture = 0x2421;
+  // As the lossless Applesoft listing shows a byte with no picture of its own: its two hex
+  // digits between U+27E6 and U+27E7.
+  constexpr std::string_view kNullShown =
+      "\xE2\x9F\xA6"
+      "00"
+      "\xE2\x9F\xA7";
   std::string shown;
   shown.reserve(listing_line.size());
   for (const char character : listing_line) {
     const auto byte = static_cast<unsigned char>(character);
     if (byte >= ' ' && byte != kDelete) {
       shown += character;
+      continue;
+    }
+    if (byte == 0) {
+      shown += kNullShown;
       continue;
     }
     const unsigned picture = byte == kDelete ? kDeletePicture : kControlPictures + byte;

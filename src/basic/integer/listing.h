@@ -22,9 +22,9 @@ std::string line_text(const ProgramLine& line);
 /// Appends line_text(line) to `out`.
 void append_line_text(std::string& out, const ProgramLine& line);
 
-/// A listing line as a terminal may be sent it: each control character (0 to 31) as its
-/// Unicode Control Picture (U+2400 plus the character), 127 as U+2421, in UTF-8; all else
-/// as it is.
+/// A listing line as a terminal may be sent it, control characters shown as `verdanix-disk`
+/// shows Applesoft's: 1 to 31 as the Unicode Control Picture (U+2400 plus the character),
+/// 127 as U+2421, 0 as "⟦00⟧" (U+27E6, U+27E7), in UTF-8; all else as it is.
 std::string terminal_text(std::string_view listing_line);
 
 /// Hands each line of the program, as LIST finds it, and its listing text (no line end) to

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cctype>
 #include <ostream>
 #include <string>
 
@@ -19,11 +20,25 @@ struct MadeLine {
   std::string bytes;
   std::string listed;
   // A failing case names itself by the text it should list.
-  friend void PrintTo(const MadeLine& made, std::ostream* out) { *out << made.listed; }
+  friend void PrintTo(const MadeLine& made, std::ostream* out) {
+    *out << testing::PrintToString(made.listed);
+  }
 };
 
 std::string listed(const std::string& line_bytes) {
   return listing_text(line_bytes);
+}
+
+// Each case is named by its place and the text it lists, letters and digits only.
+std::string case_name(const testing::TestParamInfo<MadeLine>& info) {
+  std::string name = std::to_string(info.index);
+  for (const char character : info.param.listed) {
+    const bool alphanumeric = std::isalnum(static_cast<unsigned char>(character)) != 0;
+    if (alphanumeric || name.back() != '_') {
+      name += alphanumeric ? character : '_';
+    }
+  }
+  return name;
 }
 
 class ListingOf : public testing::TestWithParam<MadeLine> {};
@@ -99,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "   10 IF \"X\" THEN 10"},
         MadeLine{line(10, remark("  X")), "   10 REM   X"},
         MadeLine{line(10, remark("")), "   10 REM "},
-        MadeLine{line(10, tokens({kPrint}) + quoted("")), "   10 PRINT \"\""}));
+        MadeLine{line(10, tokens({kPrint}) + quoted("")), "   10 PRINT \"\""}),
+    case_name);
 
 // A string's or a remark's control characters are the bytes they are: $87 is Ctrl-G (7),
 // $80 is 0, $FF is 127; lower case stays lower case.
@@ -115,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          17)},
                     MadeLine{line(10, remark("\x0D"
                                              "X\x1B")),
-                             "   10 REM \x0DX\x1B"}));
+                             "   10 REM \x0DX\x1B"}),
+    case_name);
 
 // Numbers print unsigned with no padding, whatever their lead byte; a lead byte of $80
 // reads as the line's start, so a name after it gets the opening blank.
@@ -128,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MadeLine{line(10, tokens({kGoto}) + number(5, 0x80) + name("A")),
                              "   10 GOTO 5 A"},
                     MadeLine{line(10, tokens({kGoto}) + number(5) + name("A")), "   10 GOTO 5A"},
-                    MadeLine{line(10, number(12)), "   1012"}));
+                    MadeLine{line(10, number(12)), "   1012"}),
+    case_name);
 
 // A name takes every byte from $80 up after its first: digits and anything else, up to
 // the first byte below $80.
@@ -138,7 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // $B1 $0C $00: the digit joins the name, then CLR and HIMEM:.
                     MadeLine{line(10, name("A") + number(12)), "   10 A1 CLR HIMEM:"},
                     MadeLine{line(10, tokens({kPrint}) + name("X") + quoted("Y")),
-                             "   10 PRINT X\"Y\""}));
+                             "   10 PRINT X\"Y\""}),
+    case_name);
 
 // Every token between two variables: its text, and its blanks by T1 and T2.
 TEST(ListingOf, EveryTokenBetweenTwoVariables) {
@@ -186,10 +205,12 @@ TEST(TerminalText, ShowsControlCharactersVisibly) {
                           "B"),
             "A\xE2\x90\x87"
             "B");  // U+2407
-  EXPECT_EQ(terminal_text(std::string("\0\x1B\x1F\x7F", 4)),
-            "\xE2\x90\x80\xE2\x90\x9B\xE2\x90\x9F\xE2\x90\xA1");  // U+2400, 241B, 241F, 2421
-  const std::string program = line(10, remark("\x0D"
-                                              "X"));
+  EXPECT_EQ(terminal_text(std::string("\x01\x1B\x1F\x7F", 4)),
+            "\xE2\x90\x81\xE2\x90\x9B\xE2\x90\x9F\xE2\x90\xA1");  // U+2401, 241B, 241F, 2421
+  EXPECT_EQ(terminal_text(std::string("A\0", 2)),
+            "A\xE2\x9F\xA6"
+            "00\xE2\x9F\xA7");
+  const std::string program = line(10, remark("\x0DX"));
   std::string shown;
   for_each_listing_line(
       program, [&](const ProgramLine&, std::string_view text) { shown = terminal_text(text); });
