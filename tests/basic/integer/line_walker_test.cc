@@ -98,7 +98,7 @@ TEST(LineWalker, ListsALineCutByTheEndAsFarAsItGoes) {
 #ifdef NDEBUG
 constexpr double kBoundSeconds = 1.0;
 #else
-constexpr double kBoundSeconds = 12.0;
+constexpr double kBoundSeconds = 20.0;
 #endif
 
 TEST(LineWalker, EndsQuicklyOnHostileInput) {

@@ -91,12 +91,14 @@ TEST(IntegerProgramReport, NotesDirectCommandsButNotTheirBytesInText) {
 TEST(DosProgram, TakesTheLengthWordsCountAndTellsAShortFile) {
   const std::string program = line(10, tokens({kEnd}));
   const std::string word{static_cast<char>(program.size()), '\0'};
-  DosProgram dos = dos_program(word + program + "SLACK");
+  const std::string with_slack = word + program + "SLACK";
+  DosProgram dos = dos_program(with_slack);
   EXPECT_EQ(dos.program, program);
   EXPECT_EQ(dos.claimed, program.size());
   EXPECT_FALSE(dos.short_of_claim);
 
-  dos = dos_program(std::string("\x00\x10", 2) + program);  // claims 4,096 bytes
+  const std::string claims_more = std::string("\x00\x10", 2) + program;  // 4,096 bytes
+  dos = dos_program(claims_more);
   EXPECT_EQ(dos.program, program);
   EXPECT_EQ(dos.claimed, 4096u);
   EXPECT_TRUE(dos.short_of_claim);
