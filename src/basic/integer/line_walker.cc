@@ -29,7 +29,11 @@ bool LineWalker::next(ProgramLine& line) {
   line.has_number = true;
   line.number = static_cast<std::uint16_t>(little_endian(program_, position_ + 1, 2));
   const std::string_view rest = program_.substr(position_ + kLineHeader);
-  const std::size_t end_of_line = walk_items(rest, [](const Item&) {});
+  const std::size_t end_of_line = walk_items(rest, [&line](const Item& item) {
+    line.holds_direct_command =
+        line.holds_direct_command || (item.kind == ItemKind::token &&
+                                      is_direct_command(static_cast<unsigned char>(item.bytes[0])));
+  });
   line.items = rest.substr(0, end_of_line);
   line.cut = end_of_line == rest.size();
   line.end = position_ + kLineHeader + end_of_line + (line.cut ? 0 : 1);

@@ -69,8 +69,9 @@ struct ProgramLine {
   unsigned length_byte = 0;
   bool has_number = false;  ///< false when the program ends before the number's two bytes
   std::uint16_t number = 0;
-  bool cut = false;        ///< the program ends before the line's $01
-  std::string_view items;  ///< the bytes after the number, the $01 left out
+  bool cut = false;                   ///< the program ends before the line's $01
+  std::string_view items;             ///< the bytes after the number, the $01 left out
+  bool holds_direct_command = false;  ///< a direct-command token stands among its items
 
   /// The length byte does not lead to where the walk found the line's end.
   bool length_misses() const { return !cut && end - start != length_byte; }

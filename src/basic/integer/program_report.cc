@@ -11,15 +11,6 @@ namespace {
 constexpr std::uint16_t kHighestTypedLine = 32767;
 constexpr std::size_t kLengthWord = 2;
 
-bool holds_direct_command(std::string_view items) {
-  bool found = false;
-  walk_items(items, [&](const Item& item) {
-    found = found || (item.kind == ItemKind::token &&
-                      is_direct_command(static_cast<unsigned char>(item.bytes[0])));
-  });
-  return found;
-}
-
 void note_line(ProgramReport& report, const ProgramLine& line, const ProgramLine* previous) {
   ++report.lines;
   if (line.length_misses()) {
@@ -31,7 +22,7 @@ void note_line(ProgramReport& report, const ProgramLine& line, const ProgramLine
   if (line.number > kHighestTypedLine) {
     report.above_32767.add(line.number);
   }
-  if (holds_direct_command(line.items)) {
+  if (line.holds_direct_command) {
     report.direct_commands.add(line.number);
   }
 }
