@@ -44,6 +44,33 @@ grep -q '^verdanix-disk: 2 disk images, 12 programs, 12 files written, 0 problem
   fail "the summary: $(cat err)"
 echo "ok: a folder is walked, each disk's programs in a folder of its own"
 
+# Every file passed over is named once with why, on stderr and in the JSON; a hidden
+# folder and the run's own output folder are never read as input.
+mkdir -p named/.git named/listings
+head -c 143360 /dev/zero >named/protected.dsk
+echo "not a disk" >named/readme.txt
+cp images/dos.dsk named/game.dsk
+cp images/dos.dsk named/.git/hidden.dsk
+cp images/pro.po named/listings/earlier.po
+"$disk" catalog named --json >named.json 2>/dev/null
+python3 - <<'PY' || fail "the JSON of what was passed over"
+import json
+report = json.load(open("named.json"))
+assert [disk["image"] for disk in report["disks"]] == ["named/game.dsk", "named/listings/earlier.po"], report["disks"]
+passed = {entry["place"]: entry["reason"] for entry in report["passed_over"]}
+assert sorted(passed) == ["named/protected.dsk", "named/readme.txt"], passed
+assert "no DOS 3.3, DOS 3.2 or ProDOS file system" in passed["named/protected.dsk"], passed
+PY
+(cd named && "$disk" translate . -o listings >/dev/null 2>../err) || fail "translate . -o listings: $(cat err)"
+[[ "$(grep -c ': passed over: ' err)" == 2 ]] || fail "passed over: $(cat err)"
+grep -q '^verdanix-disk: ./protected.dsk: passed over: 140 KB .* with no DOS 3.3, DOS 3.2 or ProDOS file system on it$' err ||
+  fail "the disk without a file system: $(cat err)"
+grep -q '^verdanix-disk: ./readme.txt: passed over: 11 bytes: not a disk image' err || fail "readme.txt: $(cat err)"
+grep -q '^verdanix-disk: 1 disk image, .*, 0 problems, 2 files passed over (each named above)$' err ||
+  fail "summary of a folder with its output folder and .git in it: $(cat err)"
+[[ "$(ls named/listings | tr '\n' ' ')" == "earlier.po game.dsk " ]] || fail "outputs: $(ls named/listings)"
+echo "ok: every file passed over is named with why; .git and the output folder are not input"
+
 mkdir -p bundle/disks inner
 cp images/dos.dsk bundle/disks/a.dsk
 cp images/old.d13 inner/c.d13
@@ -87,9 +114,10 @@ done
   fail "list of a name on two disks: $(grep '^==> ' listed)"
 status=0
 "$disk" list collection NOWHERE >/dev/null 2>err || status=$?
-((status == 1)) && [[ "$(cat err)" == "verdanix-disk: NOWHERE: no such file on any image" ]] ||
+((status == 1)) && [[ "$(grep -v ': passed over: ' err)" == "verdanix-disk: NOWHERE: no such file on any image" ]] ||
   fail "list of a name on no disk: status $status: $(cat err)"
-"$disk" list collection games/side1.dsk/TRAILING >/dev/null 2>err && [[ ! -s err ]] ||
+"$disk" list collection games/side1.dsk/TRAILING >/dev/null 2>err &&
+  [[ "$(cat err)" == "verdanix-disk: collection/readme.txt: passed over: "* ]] ||
   fail "a name on one disk of many: $(cat err)"
 echo "ok: list takes a place or a pattern among many disks"
 

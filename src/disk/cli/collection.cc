@@ -7,6 +7,7 @@
 #include "disk/archive/zip_archive.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/host_names.h"
+#include "disk/cli/passed_over.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/gzip.h"
 
@@ -157,6 +158,9 @@ void CollectionWalk::walk_folder(const std::string& path, const std::string& pla
     NameInfo what;
     if (const FsStatus status = services_.file_system.inspect_name(entry, what); status != kFsOk) {
       services_.on_problem(entry_place, unreachable(status));
+      continue;
+    }
+    if (!walked_as_input(name, what, services_.output_folder)) {
       continue;
     }
     const std::string entry_folder = folder_below(folder, name);
@@ -441,7 +445,10 @@ void CollectionWalk::take_member(Member member, const std::string& place, const 
           {member.name, member.file_type, member.aux, member.bytes->size(), member.index});
       return;
     case MemberKind::other:
-      return;  // neither a disk nor an Apple II file: passed over
+      if (services_.on_passed_over) {
+        services_.on_passed_over(member_place, "neither a disk image nor an Apple II file");
+      }
+      return;
   }
 }
 

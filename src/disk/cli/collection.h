@@ -78,6 +78,10 @@ class CollectionWalk {
     std::function<void(const std::string& place, const std::string& why)> on_problem;
     /// Standard input a piece at a time, as DiskProgramServices reads it; null: none.
     std::function<bool(std::size_t limit, std::string& bytes)> read_input;
+    /// The folder the run writes to: never walked as input.
+    FileIdentity output_folder{};
+    /// A member of an archive that is neither a disk nor an Apple II file, and why.
+    std::function<void(const std::string& place, const std::string& why)> on_passed_over;
   };
 
   explicit CollectionWalk(Services services) : services_(std::move(services)) {}

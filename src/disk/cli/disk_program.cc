@@ -14,6 +14,7 @@
 #include "disk/cli/new_disk.h"
 #include "disk/cli/ordered_writes.h"
 #include "disk/cli/output_folder.h"
+#include "disk/cli/passed_over.h"
 #include "disk/cli/progress_line.h"
 #include "disk/cli/put_command.h"
 #include "disk/cli/tokenise_command.h"
@@ -41,8 +42,9 @@ std::string summary(const RunTally& tally, Command command) {
             counted(tally.written, "file written", "files written");
   }
   line += ", " + counted(tally.problems, "problem", "problems");
-  if (tally.passed_over > 0) {
-    line += ", " + counted(tally.passed_over, "file", "files") + " passed over (no disk image)";
+  if (!tally.passed_over.empty()) {
+    line += ", " + counted(tally.passed_over.size(), "file", "files") +
+            " passed over (each named above)";
   }
   return line;
 }
@@ -71,6 +73,17 @@ bool check_directory(const DiskProgramServices& services, const std::string& dir
   return false;
 }
 
+// The folder outputs go to, so that a walk of the folder around it passes it by; none
+// (all zero) when outputs go to the current folder or it cannot be looked at.
+FileIdentity output_folder_identity(FileSystem& file_system, const std::string& directory) {
+  NameInfo what;
+  if (directory.empty() || file_system.inspect_name(directory, what) != kFsOk ||
+      what.kind != NameKind::directory) {
+    return {};
+  }
+  return what.identity;
+}
+
 // Every IMAGE walked and each disk in it worked on; files are written in the background,
 // and everything said waits its turn behind them.
 int run_on_images(const DiskProgramServices& plain, const Request& request) {
@@ -95,6 +108,7 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   std::vector<bool> names_found(request.names.size(), false);
   RunTally tally;
   std::size_t disks = 0;
+  std::size_t members_passed_over = 0;  ///< beside an archive's disks or files, not disks
   CollectionWalk walk(CollectionWalk::Services{
       services.file_system,
       [&](DiskInput input) {
@@ -110,7 +124,13 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
         ++tally.problems;
         status = std::max(status, disk_status::kSomeFilesNotDone);
       },
-      services.read_input});
+      services.read_input, output_folder_identity(plain.file_system, request.directory),
+      [&](const std::string& place, const std::string& why) {
+        services.err.write(program + ": " + shown_host(place) +
+                           ": passed over: " + shown_host(why) + "\n");
+        tally.passed_over.push_back({place, why});
+        ++members_passed_over;
+      }});
   const bool several = request.images.size() > 1;
   std::set<std::string> folders;
   for (const std::string& image : request.images) {
@@ -125,12 +145,13 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   if (tally.files_failed > 0) {
     status = std::max(status, disk_status::kSomeFilesNotDone);
   }
-  if (tally.json_documents > 0) {
-    services.out.write("\n]}\n");
-  }
-  const bool collection = several || disks != 1 || tally.passed_over > 0;
-  if (collection && request.command != Command::list) {
-    services.err.write(program + ": " + summary(tally, request.command) + "\n");
+  // A file passed over makes a run over one disk a collection; a stray member of the one
+  // archive named does not.
+  const bool collection =
+      several || disks != 1 || tally.passed_over.size() > members_passed_over;
+  if (request.json && (tally.json_documents > 0 || collection)) {
+    services.out.write(std::string(tally.json_documents > 0 ? "\n]" : "{\"disks\": []") + ",\n" +
+                       passed_over_json(tally.passed_over) + "}\n");
   }
   // Over many disks, a name is missing only when no disk holds it.
   const bool among_many = several || tally.among_many;
@@ -138,8 +159,12 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
     if (!names_found[name]) {
       services.err.write(program + ": " + shown(request.names[name]) +
                          ": no such file on any image\n");
+      ++tally.problems;
       status = std::max(status, disk_status::kSomeFilesNotDone);
     }
+  }
+  if (collection && request.command != Command::list) {
+    services.err.write(program + ": " + summary(tally, request.command) + "\n");
   }
   return status;
 }

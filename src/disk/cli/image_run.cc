@@ -82,7 +82,7 @@ bool ImageRun::open_source() {
   FileSystem& files = services_.file_system;
   FsStatus status = files.open_for_reading(input_.path, handle_);
   if (status != kFsOk) {
-    problem("cannot open it: " + status_text(status));
+    unreadable("cannot open it: " + status_text(status));
     return false;
   }
   std::uint64_t size = 0;
@@ -91,7 +91,7 @@ bool ImageRun::open_source() {
     status = files.identity(handle_, image_identity_);
   }
   if (status != kFsOk) {
-    problem("cannot read it: " + status_text(status));
+    unreadable("cannot read it: " + status_text(status));
     return false;
   }
   source_ = std::make_shared<FileByteSource>(files, handle_, size);
@@ -110,7 +110,7 @@ bool ImageRun::open_image() {
                             &services_.file_system);
   }
   if (!disk_ && input_.quiet) {
-    ++tally_.passed_over;  // a file in a folder or an archive that is no disk image
+    pass_over(why);  // a file in a folder or an archive that is no disk image
     passed_over_ = true;
     return false;
   }
@@ -224,6 +224,7 @@ std::vector<std::size_t> ImageRun::selection() {
     if (!found && request_.images.size() == 1 && input_.folder.empty()) {
       message(shown(wanted) + ": no such file on the image");
       status_ = disk_status::kSomeFilesNotDone;
+      ++tally_.problems;
     }
   }
   std::sort(chosen.begin(), chosen.end());

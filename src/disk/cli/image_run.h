@@ -14,6 +14,7 @@
 #include "disk/cli/disk_program.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/ordered_writes.h"
+#include "disk/cli/passed_over.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/byte_source.h"
 
@@ -25,11 +26,11 @@ struct RunTally {
   std::size_t programs = 0;
   std::size_t written = 0;
   std::size_t problems = 0;
-  std::size_t passed_over = 0;
-  std::size_t json_documents = 0;  ///< catalogs written into the list of many disks
-  std::size_t files_failed = 0;    ///< outputs not written, told after their disk's run
-  std::size_t listed = 0;          ///< listings written to standard output
-  bool among_many = false;         ///< a disk was one of many: a name is missing from them all
+  std::vector<PassedOver> passed_over;  ///< files in folders and archives not read as disks
+  std::size_t json_documents = 0;       ///< catalogs written into the list of many disks
+  std::size_t files_failed = 0;         ///< outputs not written, told after their disk's run
+  std::size_t listed = 0;               ///< listings written to standard output
+  bool among_many = false;              ///< a disk was one of many: a name is missing from them all
 };
 
 /// One disk image (or an archive's own files) read and worked on as the request asks:
@@ -59,6 +60,18 @@ class ImageRun {
   void problem(const std::string& text) {
     message(text);
     ++tally_.problems;
+  }
+  /// A file among many that is read as no disk: named once, with why.
+  void pass_over(const std::string& why) {
+    message("passed over: " + why);
+    tally_.passed_over.push_back({image_, why});
+  }
+  /// A file that cannot be read: a problem, and among many also a file passed over.
+  void unreadable(const std::string& why) {
+    problem(why);
+    if (input_.quiet) {
+      tally_.passed_over.push_back({image_, "unreadable: " + why});
+    }
   }
   void file_failed(const CatalogEntry& entry, const std::string& why) {
     message(shown(entry.name) + ": " + why);

@@ -145,6 +145,8 @@ TEST_F(CommandLine, SeveralImagesAreEachDoneAndTheWorstStatusIsTheRunsStatus) {
   EXPECT_EQ(run.status, 2);  // plain.txt is no disk image
   EXPECT_PRED2(contains, run.err, "plain.txt: 12 bytes: not a disk image");
   EXPECT_PRED2(contains, run.err, "verdanix-disk: NOWHERE: no such file on any image\n");
+  // The summary comes last and counts the missing name among the problems.
+  EXPECT_PRED2(contains, run.err, "files written, 2 problems\n");
   EXPECT_EQ(run.err.find("SAPLING"), std::string::npos);  // on one of the images
   // Each IMAGE's outputs in a folder of its own, named for it.
   EXPECT_EQ(out.names(), (std::vector<std::string>{"dos.dsk", "pro.po"}));
