@@ -1,5 +1,7 @@
 #include "disk/cli/arguments.h"
 
+#include <algorithm>
+
 #include "common/shown_text.h"
 
 namespace verdanix::disk {
@@ -160,6 +162,37 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
   return true;
 }
 
+bool ends_with_folded(std::string_view word, std::string_view ending) {
+  if (word.size() < ending.size()) {
+    return false;
+  }
+  const std::string_view tail = word.substr(word.size() - ending.size());
+  return std::equal(tail.begin(), tail.end(), ending.begin(),
+                    [](char a, char b) { return folded(a) == folded(b); });
+}
+
+// A word the user meant as a file though none is there: it ends as a disk image or an
+// archive is named, or its folder part is a host path (it begins at the root or a dot
+// folder, ends in a slash, or its first part is a folder here). A ProDOS path such as
+// GAMES/HELLO stays a program name where no folder GAMES is.
+bool looks_like_path(const std::string& word,
+                     const std::function<bool(const std::string&)>& names_host_entry) {
+  static constexpr std::string_view kEndings[] = {".dsk",  ".do",  ".po",  ".d13", ".hdv", ".2mg",
+                                                  ".2img", ".nib", ".woz", ".gz",  ".zip", ".shk",
+                                                  ".sdk",  ".bxy", ".bny", ".bqy", ".sea", ".bse"};
+  for (std::string_view ending : kEndings) {
+    if (ends_with_folded(word, ending)) {
+      return true;
+    }
+  }
+  const std::size_t slash = word.find_first_of("/\\");
+  if (slash == std::string::npos) {
+    return false;
+  }
+  return slash == 0 || word[0] == '.' || slash == word.size() - 1 ||
+         names_host_entry(word.substr(0, slash));
+}
+
 // IMAGEs and, for 1.0's sake, program names among the positional words after the command.
 void sort_positional(const std::vector<std::string>& positional,
                      const std::function<bool(const std::string&)>& names_host_entry,
@@ -170,7 +203,7 @@ void sort_positional(const std::vector<std::string>& positional,
         request.images.empty() || word == kStandardInput ||
         (request.command != Command::list && request.command != Command::tokenise &&
          request.command != Command::create && request.command != Command::put &&
-         names_host_entry(word));
+         (names_host_entry(word) || looks_like_path(word, names_host_entry)));
     if (is_image) {
       request.images.push_back(word);
       continue;

@@ -47,7 +47,9 @@ struct Request {
 /// them), or none with the complaint in `error`. Commands and options come in any order.
 /// Every positional word after the command is an IMAGE, but one that `names_host_entry`
 /// finds nothing for (after the first) is taken as a program name, as 1.0 took it, with a
-/// line in `notes` that -n is the way.
+/// line in `notes` that -n is the way; unless it looks like a path (a disk image's or an
+/// archive's ending, or a folder part on the host), when it stays an IMAGE to be told
+/// missing.
 std::optional<Request> parse_arguments(
     const std::vector<std::string>& arguments,
     const std::function<bool(const std::string&)>& names_host_entry, std::string& error,

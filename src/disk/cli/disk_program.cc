@@ -147,8 +147,7 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   }
   // A file passed over makes a run over one disk a collection; a stray member of the one
   // archive named does not.
-  const bool collection =
-      several || disks != 1 || tally.passed_over.size() > members_passed_over;
+  const bool collection = several || disks != 1 || tally.passed_over.size() > members_passed_over;
   if (request.json && (tally.json_documents > 0 || collection)) {
     services.out.write(std::string(tally.json_documents > 0 ? "\n]" : "{\"disks\": []") + ",\n" +
                        passed_over_json(tally.passed_over) + "}\n");

@@ -179,6 +179,22 @@ ImageRun::Match ImageRun::matches(const std::string& wanted, std::size_t index) 
   return Match::none;
 }
 
+// For a name found only below a directory: " (did you mean DIR/NAME?)", every such path.
+std::string ImageRun::whole_paths_hint(const std::string& wanted) const {
+  if (is_pattern(wanted)) {
+    return "";
+  }
+  const std::string folded = fold_case(wanted);
+  std::string paths;
+  for (const CatalogEntry& entry : catalog_.entries) {
+    const std::size_t slash = entry.name.find_last_of('/');
+    if (slash != std::string::npos && fold_case(entry.name.substr(slash + 1)) == folded) {
+      paths += (paths.empty() ? "" : " or ") + shown(entry.name);
+    }
+  }
+  return paths.empty() ? "" : " (did you mean " + paths + "?)";
+}
+
 // What a run without names takes: Applesoft programs; with --all every plain file, with
 // --text the text files too.
 bool ImageRun::wanted(const CatalogEntry& entry) const {
@@ -222,7 +238,7 @@ std::vector<std::size_t> ImageRun::selection() {
     }
     names_found_[name] = names_found_[name] || found;
     if (!found && request_.images.size() == 1 && input_.folder.empty()) {
-      message(shown(wanted) + ": no such file on the image");
+      message(shown(wanted) + ": no such file on the image" + whole_paths_hint(wanted));
       status_ = disk_status::kSomeFilesNotDone;
       ++tally_.problems;
     }

@@ -86,6 +86,7 @@ class ImageRun {
   std::vector<std::size_t> selection();
   enum class Match { none, by_name, by_place };
   Match matches(const std::string& wanted, std::size_t index) const;
+  std::string whole_paths_hint(const std::string& wanted) const;
   void process(std::size_t index);
   /// The listing to standard output (list) or to its file of that extension (translate).
   void deliver_listing(std::size_t index, Listing listing, std::string_view extension);

@@ -52,6 +52,14 @@ TEST_F(CommandLine, EachInvocationHasItsStatusAndFirstLines) {
        0,
        "DEMO -> {out}/DEMO (1413 bytes)",
        "verdanix-disk: 'DEMO' names no file here: taken as a program name (-n DEMO says so)"},
+      {{"translate", "{dos}", "EAMON_2.po", "-o", "{out}"},
+       2,
+       "DEMO -> {out}/dos.dsk/DEMO.axl",
+       "verdanix-disk: EAMON_2.po: cannot open it: no such file"},
+      {{"list", "{pro}", "hello"},
+       1,
+       "",
+       "verdanix-disk: {pro}: hello: no such file on the image (did you mean GAMES/HELLO?)"},
       {{"list", "{pro}", "games/h?llo"}, 0, "==> GAMES/HELLO <==", ""},
       {{"list", "{pro}", "-n", "SAPLING", "--lf"}, 0, " 10  PRINT \"SAP\"", ""},
       {{"translate", "{dos}", "-o", "{out}/made/here", "-n", "LOCKED"},
@@ -207,6 +215,32 @@ TEST(NamePattern, StarAndQuestionMarkMatchIgnoringCase) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(disk::matches_pattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
+// After the first IMAGE, a word that names nothing here is a program name (as 1.0 took
+// it) unless it looks like a path the user typed: then it stays an IMAGE, told missing.
+TEST(PositionalWords, APathThatIsNotThereStaysAnImage) {
+  struct Case {
+    const char* word;
+    bool image;
+  };
+  const Case cases[] = {
+      {"EAMON_2.po", true}, {"games.SHK", true}, {"disks/", true},       {"./STARTUP", true},
+      {"/tmp/x", true},     {"here/GAME", true}, {"GAMES/HELLO", false}, {"STARTUP", false},
+      {"MAIN.PGM", false},  {"there", true},  // named by the host
+  };
+  const auto names_host_entry = [](const std::string& path) {
+    return path == "here" || path == "there";
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::vector<std::string> notes;
+    const auto request =
+        disk::parse_arguments({"translate", "a.dsk", c.word}, names_host_entry, error, notes);
+    ASSERT_TRUE(request) << error;
+    EXPECT_EQ(request->images.size(), c.image ? 2U : 1U) << c.word;
+    EXPECT_EQ(notes.empty(), c.image) << c.word;
   }
 }
 
