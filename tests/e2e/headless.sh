@@ -64,7 +64,7 @@ headless sh -c 'exec "$0" "$@" 0<&- 1>&- 2>&-' -- DEMO.BAS
 cmp DEMO.axl "$expected" || fail "with 0-2 closed DEMO.axl differs"
 echo "ok: descriptors 0-2 closed"
 
-version=$(sed -n 's/^project(verdanix VERSION \([0-9]*\)\.\([0-9]*\) .*/\1.\2.0/p' "$SOURCE_DIR/CMakeLists.txt")
+version=$(sed -n 's/^project(verdanix VERSION \([0-9.]*\) .*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
 for word in --help -h --version; do
   headless -- "$word"
   if [[ $word == --version ]]; then

@@ -1,6 +1,7 @@
 #include "disk/cli/arguments.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/shown_text.h"
 
@@ -28,6 +29,7 @@ constexpr std::string_view kUsage =
     "                                        or what the old file held dropped\n"
     "\n"
     "  -o DIR            the folder to write to, made if missing (default: the current one)\n"
+    "                    (an option's value may also follow it as -oDIR or --name=NAME)\n"
     "  -n, --name NAME   a program name or pattern (* and ?), again for more\n"
     "  --json            the catalog as JSON\n"
     "  --lf              list with LF line ends (default CR LF, as the listing file)\n"
@@ -89,6 +91,27 @@ bool volume_number_of(const std::string& word, int& number) {
   return number >= 1 && number <= 254;
 }
 
+std::string needs_value(const std::string& option) {
+  return option == "-o" ? "-o needs a folder" : option + " needs a NAME";
+}
+
+// An option written with its value in the same word, as GNU tools take it: --name=HELLO,
+// -oDIR or -o=DIR; none for a word without one.
+std::optional<std::pair<std::string, std::string>> joined_value(const std::string& word) {
+  if (word.starts_with("--")) {
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos) {
+      return std::nullopt;
+    }
+    return std::pair{word.substr(0, equals), word.substr(equals + 1)};
+  }
+  const std::string option = word.substr(0, 2);
+  if (word.size() <= 2 || !takes_value(option)) {
+    return std::nullopt;
+  }
+  return std::pair{option, word.substr(word[2] == '=' ? 3 : 2)};
+}
+
 std::optional<Words> sort_words(const std::vector<std::string>& arguments, std::string& error) {
   Words words;
   bool options_end = false;
@@ -98,9 +121,18 @@ std::optional<Words> sort_words(const std::vector<std::string>& arguments, std::
       words.positional.push_back(word);
     } else if (word == "--") {
       options_end = true;
+    } else if (const std::optional<std::pair<std::string, std::string>> joined =
+                   joined_value(word)) {
+      if (!takes_value(joined->first) || joined->second.empty()) {
+        error = takes_value(joined->first) ? needs_value(joined->first)
+                                           : joined->first + " takes no value";
+        return std::nullopt;
+      }
+      words.options.push_back(joined->first);
+      words.options.push_back(joined->second);
     } else if (takes_value(word)) {
       if (i + 1 == arguments.size()) {
-        error = word == "-o" ? "-o needs a folder" : word + " needs a NAME";
+        error = needs_value(word);
         return std::nullopt;
       }
       words.options.push_back(word);

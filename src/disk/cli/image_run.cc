@@ -363,7 +363,8 @@ void ImageRun::deliver_listing(std::size_t index, Listing listing, std::string_v
   } else {
     const std::string path = host_path(host_names_[index] + std::string(extension));
     const std::string told = shown(entry.name) + " -> " + shown_host(path) + " (" +
-                             std::to_string(listing.lines) + " lines)\n";
+                             std::to_string(listing.lines) +
+                             (listing.lines == 1 ? " line)\n" : " lines)\n");
     write_file(entry, path, OutputKind::listing, std::move(listing.text), told);
   }
   if (listing.line_too_long) {

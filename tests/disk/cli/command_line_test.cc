@@ -77,6 +77,13 @@ TEST_F(CommandLine, EachInvocationHasItsStatusAndFirstLines) {
       {{"list", "{dos}"}, 2, "", "verdanix-disk: list takes one NAME"},
       {{"catalog", "{dos}", "--lf"}, 2, "", "verdanix-disk: unknown option '--lf' for catalog"},
       {{"extract", "{dos}", "-n"}, 2, "", "verdanix-disk: -n needs a NAME"},
+      // The GNU forms: the value in the option's word.
+      {{"extract", "{dos}", "-o{out}", "--name=DEMO"}, 0, "DEMO -> {out}/DEMO (1413 bytes)", ""},
+      {{"extract", "{dos}", "-o={out}", "-nDEMO"}, 0, "DEMO -> {out}/DEMO (1413 bytes)", ""},
+      {{"new", "{out}/v.dsk", "--dos33", "--volume=9"}, 0, "", ""},
+      {{"extract", "{dos}", "--name="}, 2, "", "verdanix-disk: --name needs a NAME"},
+      {{"catalog", "{dos}", "--json=yes"}, 2, "", "verdanix-disk: --json takes no value"},
+      {{"translate", "{dos}", "-o{out}", "-n", "CON"}, 0, "CON -> {out}/%43ON.axl (1 line)", ""},
   };
   for (const Invocation& invocation : invocations) {
     ScratchFolder out;
