@@ -73,6 +73,9 @@ _verdanix_disk() {
   if [[ $current == -* ]]; then
     local options='-h --help'
     case $command in
+      catalog | extract | list | translate) options+=' -q --quiet -v --verbose' ;;
+    esac
+    case $command in
       catalog) options+=' --json' ;;
       list) options+=' --lf --lossless -n --name' ;;
       extract) options+=' -o -n --name --all --text' ;;

@@ -32,10 +32,10 @@ expect() {
 
 cd "$work"
 expect "verdanix-disk c" "catalog"
-expect "verdanix-disk catalog --" "--help --json"
+expect "verdanix-disk catalog --" "--help --json --quiet --verbose"
 expect "verdanix-disk --json c" "catalog"
-expect "verdanix-disk extract images/dos.dsk -" "--all --help --name --text -h -n -o"
-expect "verdanix-disk list images/dos.dsk --" "--help --lf --lossless --name"
+expect "verdanix-disk extract images/dos.dsk -" "--all --help --name --quiet --text --verbose -h -n -o -q -v"
+expect "verdanix-disk list images/dos.dsk --" "--help --lf --lossless --name --quiet --verbose"
 expect "verdanix-disk translate images/dos.dsk --l" "--lossless"
 expect "verdanix-disk catalog images/pro." "images/pro.2mg images/pro.dsk images/pro.nib images/pro.po images/pro.woz"
 expect "verdanix-disk catalog images/s" "images/sub"

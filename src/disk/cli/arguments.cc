@@ -31,6 +31,8 @@ constexpr std::string_view kUsage =
     "  -o DIR            the folder to write to, made if missing (default: the current one)\n"
     "                    (an option's value may also follow it as -oDIR or --name=NAME)\n"
     "  -n, --name NAME   a program name or pattern (* and ?), again for more\n"
+    "  -q, --quiet       only problems and the summary (catalog, extract, list, translate)\n"
+    "  -v, --verbose     also each folder passed by (hidden, or the output folder)\n"
     "  --json            the catalog as JSON\n"
     "  --lf              list with LF line ends (default CR LF, as the listing file)\n"
     "  --lossless        the listing keeps every byte: what it would drop or change is\n"
@@ -149,12 +151,17 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
                    Request& request, std::string& error) {
   const Command command = request.command;
   const bool writes = command == Command::extract || command == Command::translate;
+  const bool reads_images = writes || command == Command::catalog || command == Command::list;
   for (std::size_t i = 0; i < options.size(); ++i) {
     const std::string& option = options[i];
     if (option == "-o" && writes) {
       request.directory = options[++i];
     } else if ((option == "-n" || option == "--name") && command != Command::catalog) {
       request.names.push_back(options[++i]);
+    } else if ((option == "-q" || option == "--quiet") && reads_images) {
+      request.verbosity = -1;
+    } else if ((option == "-v" || option == "--verbose") && reads_images) {
+      request.verbosity = 1;
     } else if (option == "--json" && command == Command::catalog) {
       request.json = true;
     } else if (option == "--lf" && command == Command::list) {

@@ -39,6 +39,8 @@ struct Request {
   /// put: put even where it would otherwise refuse to drop or overwrite something (a locked
   /// file replaced, or bytes of the old program a plain listing could not show)
   bool force = false;
+  /// -1 (-q): only problems and the summary are told; 1 (-v): also what is passed by.
+  int verbosity = 0;
   /// Program names or patterns (* and ?, case ignored); none: every Applesoft program.
   std::vector<std::string> names;
 };

@@ -160,7 +160,11 @@ void CollectionWalk::walk_folder(const std::string& path, const std::string& pla
       services_.on_problem(entry_place, unreachable(status));
       continue;
     }
-    if (!walked_as_input(name, what, services_.output_folder)) {
+    if (const std::string why = not_walked_because(name, what, services_.output_folder);
+        !why.empty()) {
+      if (services_.on_not_walked) {
+        services_.on_not_walked(entry_place, why);
+      }
       continue;
     }
     const std::string entry_folder = folder_below(folder, name);

@@ -82,6 +82,8 @@ class CollectionWalk {
     FileIdentity output_folder{};
     /// A member of an archive that is neither a disk nor an Apple II file, and why.
     std::function<void(const std::string& place, const std::string& why)> on_passed_over;
+    /// A folder not walked as input (hidden, or the output folder), and why.
+    std::function<void(const std::string& place, const std::string& why)> on_not_walked;
   };
 
   explicit CollectionWalk(Services services) : services_(std::move(services)) {}

@@ -130,6 +130,11 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
                            ": passed over: " + shown_host(why) + "\n");
         tally.passed_over.push_back({place, why});
         ++members_passed_over;
+      },
+      [&](const std::string& place, const std::string& why) {
+        if (request.verbosity > 0) {
+          services.err.write(program + ": " + shown_host(place) + ": " + why + "\n");
+        }
       }});
   const bool several = request.images.size() > 1;
   std::set<std::string> folders;
@@ -189,8 +194,8 @@ int run_disk_program(const std::vector<std::string>& arguments,
     return services.file_system.inspect(path, info) == kFsOk && info.kind != EntryKind::missing;
   };
   const std::optional<Request> request = parse_arguments(arguments, names_host_entry, error, notes);
-  for (const std::string& note : notes) {
-    services.err.write(program + ": " + note + "\n");
+  for (std::size_t i = 0; (!request || request->verbosity >= 0) && i < notes.size(); ++i) {
+    services.err.write(program + ": " + notes[i] + "\n");
   }
   if (!request) {
     services.err.write(program + ": " + error + "\n" + program + ": try '" + program +

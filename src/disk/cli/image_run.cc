@@ -138,7 +138,7 @@ bool ImageRun::open_image() {
                              second_catalog_->problems.end());
   }
   if (!disk_->remains().empty()) {
-    message(disk_->remains());
+    note(disk_->remains());
   }
   std::vector<std::string> names;
   for (const CatalogEntry& entry : catalog_.entries) {
@@ -275,7 +275,8 @@ void ImageRun::write_file(const CatalogEntry& entry, const std::string& path, Ou
       message_line(image_, shown(entry.name) + ": cannot write " + path + ": ");
   writes_.write(path, kind, std::move(bytes), image_identity_,
                 [&out = services_.out, &err = services_.err, &tally = tally_, failed,
-                 told = std::move(told)](const std::string& refusal) {
+                 told = request_.verbosity < 0 ? std::string()
+                                               : std::move(told)](const std::string& refusal) {
                   if (refusal.empty()) {
                     out.write(told);
                     ++tally.written;
@@ -313,8 +314,8 @@ void ImageRun::process(std::size_t index) {
   ++tally_.programs;
   if (request_.command != Command::list && host_names_[index] != host_name(entry.name)) {
     // Two files of one name (DOS 3.3 allows it) are both kept, the later one renamed.
-    message(shown(entry.name) + ": a file before it has the same name; this one is " +
-            host_names_[index] + " on the host");
+    note(shown(entry.name) + ": a file before it has the same name; this one is " +
+         host_names_[index] + " on the host");
   }
   if (request_.all || (request_.text && !entry.applesoft)) {
     return extract_stored(index);
@@ -333,16 +334,15 @@ void ImageRun::process(std::size_t index) {
   if (request_.lossless) {
     LosslessListing lossless = lossless_listing_text(program.bytes);
     if (lossless.bytes_after_end > 0) {
-      message(shown(entry.name) + ": the " + std::to_string(lossless.bytes_after_end) +
-              " bytes after the program's end are in no listing");
+      note(shown(entry.name) + ": the " + std::to_string(lossless.bytes_after_end) +
+           " bytes after the program's end are in no listing");
     }
     return deliver_listing(index, std::move(lossless.listing), kLosslessListingExtension);
   }
   Listing listing = listing_text(program.bytes);
   if (program.bytes.size() > kReadLimit) {
-    message(shown(entry.name) + ": " + std::to_string(program.bytes.size()) +
-            " bytes, listed whole; verdanix would read only the first " +
-            std::to_string(kReadLimit));
+    note(shown(entry.name) + ": " + std::to_string(program.bytes.size()) +
+         " bytes, listed whole; verdanix would read only the first " + std::to_string(kReadLimit));
   }
   deliver_listing(index, std::move(listing), kListingExtension);
 }
@@ -453,8 +453,8 @@ void ImageRun::note_what_was_skipped() {
     counts +=
         (counts.empty() ? "" : ", ") + std::to_string(count) + " " + kind + (count == 1 ? "" : "s");
   }
-  message(counts.empty() ? "no files at all, so no Applesoft program"
-                         : "no Applesoft program: " + counts + ", not Applesoft");
+  note(counts.empty() ? "no files at all, so no Applesoft program"
+                      : "no Applesoft program: " + counts + ", not Applesoft");
 }
 
 int ImageRun::execute() {

@@ -56,6 +56,12 @@ class ImageRun {
   static std::string message_line(const std::string& image, const std::string& text) {
     return std::string(kProgramName) + ": " + shown_host(image) + ": " + shown_host(text) + "\n";
   }
+  /// A routine note, which --quiet keeps back.
+  void note(const std::string& text) {
+    if (request_.verbosity >= 0) {
+      message(text);
+    }
+  }
   /// A problem with the disk itself, told and counted.
   void problem(const std::string& text) {
     message(text);

@@ -13,14 +13,16 @@ std::string passed_over_json(const std::vector<PassedOver>& files) {
   return json + (files.empty() ? "]" : "\n]");
 }
 
-bool walked_as_input(const std::string& name, const NameInfo& what,
-                     const FileIdentity& output_folder) {
+std::string not_walked_because(const std::string& name, const NameInfo& what,
+                               const FileIdentity& output_folder) {
   if (what.kind != NameKind::directory) {
-    return true;
+    return "";
   }
-  const bool hidden = !name.empty() && name[0] == '.';
+  if (!name.empty() && name[0] == '.') {
+    return "a hidden folder, not read";
+  }
   const bool is_output = output_folder != FileIdentity{} && what.identity == output_folder;
-  return !hidden && !is_output;
+  return is_output ? "the output folder, not read" : "";
 }
 
 }  // namespace verdanix::disk

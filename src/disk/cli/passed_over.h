@@ -16,9 +16,10 @@ struct PassedOver {
 /// The JSON member that lists them: "passed_over": [{"place": ..., "reason": ...}, ...].
 std::string passed_over_json(const std::vector<PassedOver>& files);
 
-/// Whether a folder's entry is walked as input: a hidden folder (.git) never is, nor the
-/// folder the run writes its outputs to (`output_folder`; none when it is all zero).
-bool walked_as_input(const std::string& name, const NameInfo& what,
-                     const FileIdentity& output_folder);
+/// Why a folder's entry is not walked as input, or "" when it is: a hidden folder (.git)
+/// never is, nor the folder the run writes its outputs to (`output_folder`; none when it
+/// is all zero).
+std::string not_walked_because(const std::string& name, const NameInfo& what,
+                               const FileIdentity& output_folder);
 
 }  // namespace verdanix::disk

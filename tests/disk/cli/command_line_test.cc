@@ -152,6 +152,41 @@ TEST_F(CommandLine, TheSummaryCountsEveryProblemTold) {
   EXPECT_PRED2(contains, run.err, "verdanix-disk: 2 disk images, 3 problems\n");
 }
 
+// --quiet keeps the problems and the summary; the routine notes and the line per file
+// written go. --verbose also names each folder passed by.
+TEST_F(CommandLine, QuietLeavesOnlyProblemsAndTheSummary) {
+  Dos33Writer writer;
+  writer.add({"GOOD", 0x02, false, with_length_prefix(program_of_lines(2))});
+  writer.add({"BAD", 0x02, false, with_length_prefix(program_of_lines(2))});
+  writer.catalog_entry(1)[0] = 40;  // its track/sector list off the disk
+  folder_.write("damaged.dsk", writer.image());
+  std::filesystem::create_directory(file(".git"));
+  folder_.write(".git/hidden.dsk", dos_volume());
+  ScratchFolder out;
+  const DiskRun quiet = run_disk({"translate", folder_.path(), "-o", out.path(), "--quiet"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  const std::string name = std::filesystem::path(folder_.path()).filename().string();
+  EXPECT_EQ(quiet.err,
+            "verdanix-disk: " + name +
+                "/damaged.dsk: BAD: its track/sector list points off the disk (track 40, "
+                "sector 2); not read\n"
+                "verdanix-disk: " +
+                name +
+                "/plain.txt: passed over: 12 bytes: not a disk image this program "
+                "reads (140 KB, 13-sector 113.75 KB, whole 512-byte blocks up to 32 "
+                "MB, 2IMG, nibble, WOZ or gzip)\n"
+                "verdanix-disk: 4 disk images, 14 programs, 13 files written, "
+                "1 problem, 1 file passed over (each named above)\n");
+  ScratchFolder again;
+  const DiskRun plain = run_disk({"translate", folder_.path(), "-o", again.path()});
+  EXPECT_PRED2(contains, plain.err, "none.dsk: no Applesoft program: 1 Integer BASIC program");
+  EXPECT_PRED2(contains, plain.out, "GOOD -> ");
+  EXPECT_EQ(plain.err.find(".git"), std::string::npos);
+  const DiskRun verbose = run_disk({"catalog", folder_.path(), "-v"});
+  EXPECT_PRED2(contains, verbose.err, name + "/.git: a hidden folder, not read\n");
+}
+
 TEST_F(CommandLine, SeveralImagesAreEachDoneAndTheWorstStatusIsTheRunsStatus) {
   ScratchFolder out;
   const DiskRun run =
