@@ -31,6 +31,14 @@ class CommandLine : public ::testing::Test {
     folder_.write("none.dsk", writer.image());
   }
   std::string file(const std::string& name) const { return folder_.file(name); }
+  // damaged.dsk: GOOD, and BAD with its track/sector list off the disk.
+  void write_damaged_disk() const {
+    Dos33Writer writer;
+    writer.add({"GOOD", 0x02, false, with_length_prefix(program_of_lines(2))});
+    writer.add({"BAD", 0x02, false, with_length_prefix(program_of_lines(2))});
+    writer.catalog_entry(1)[0] = 40;
+    folder_.write("damaged.dsk", writer.image());
+  }
 
   ScratchFolder folder_;
 };
@@ -123,11 +131,7 @@ TEST_F(CommandLine, AListOfSeveralProgramsHeadsEachWithItsName) {
 }
 
 TEST_F(CommandLine, ADamagedEntryIsReportedButTheCatalogSucceeds) {
-  Dos33Writer writer;
-  writer.add({"GOOD", 0x02, false, with_length_prefix(program_of_lines(2))});
-  writer.add({"BAD", 0x02, false, with_length_prefix(program_of_lines(2))});
-  writer.catalog_entry(1)[0] = 40;  // its track/sector list off the disk
-  folder_.write("damaged.dsk", writer.image());
+  write_damaged_disk();
   const DiskRun catalog = run_disk({"catalog", file("damaged.dsk")});
   EXPECT_EQ(catalog.status, 0);
   EXPECT_PRED2(contains, catalog.err, ": BAD: its track/sector list points off the disk");
@@ -155,11 +159,7 @@ TEST_F(CommandLine, TheSummaryCountsEveryProblemTold) {
 // --quiet keeps the problems and the summary; the routine notes and the line per file
 // written go. --verbose also names each folder passed by.
 TEST_F(CommandLine, QuietLeavesOnlyProblemsAndTheSummary) {
-  Dos33Writer writer;
-  writer.add({"GOOD", 0x02, false, with_length_prefix(program_of_lines(2))});
-  writer.add({"BAD", 0x02, false, with_length_prefix(program_of_lines(2))});
-  writer.catalog_entry(1)[0] = 40;  // its track/sector list off the disk
-  folder_.write("damaged.dsk", writer.image());
+  write_damaged_disk();
   std::filesystem::create_directory(file(".git"));
   folder_.write(".git/hidden.dsk", dos_volume());
   ScratchFolder out;
