@@ -47,7 +47,11 @@ expect_run 1 "" "verdanix: NOPE.BAS not found"
 headless --
 expect_run 68 "" "verdanix: Error 68 at pgm-ctr: 42"
 headless prlimit --fsize=100 -- DEMO.BAS
-expect_run 61 "" "verdanix: Error 61 at pgm-ctr: 103"
+# What the number means follows in words; standard error is a file under the same size
+# limit here, so the line is cut at its 100th byte.
+[[ $status -eq 61 && ! -s stdout.txt && "$(head -n 1 stderr.txt)" == "verdanix: Error 61 at pgm-ctr: 103" &&
+  "$(sed -n 2p stderr.txt)" == "verdanix: DEMO.BAS: cannot write DEMO.axl: the disk "* ]] ||
+  fail "a full disk headless: status $status: $(cat -A stderr.txt)"
 headless -- "$(printf 'N%.0s' {1..32751})"
 expect_run 15 "" "verdanix: Error 15 at pgm-ctr: 41"
 echo "ok: the line that ends a failed headless run, on standard error"
