@@ -78,7 +78,7 @@ _verdanix_disk() {
     case $command in
       catalog) options+=' --json' ;;
       list) options+=' --lf --lossless -n --name' ;;
-      extract) options+=' -o -n --name --all --text' ;;
+      extract) options+=' -o -n --name --all --text --disks' ;;
       translate) options+=' -o -n --name --lossless' ;;
       new) options+=' --dos33 --prodos --volume --boot-from' ;;
       put) options+=' --replace --as --fix-map --force' ;;

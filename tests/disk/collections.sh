@@ -389,3 +389,28 @@ run_hostile crc.zip "bad.dsk: its CRC-32 does not match"
 [[ ! -e climbed.dsk && ! -e hostile/climbed.dsk && ! -e /absolute.dsk ]] || fail "a member climbed out"
 [[ $(find hostile/climb -name DEMO | wc -l) == 3 ]] || fail "climb.zip: $(find hostile/climb)"
 echo "ok: a zip bomb, a 40-deep nest and a bad CRC are refused; no name climbs out"
+
+# extract --disks gives each disk an archive holds back as a disk image: the stored bytes
+# of a zip member (a disk with no file system too), a NuFX disk record as a .po; byte for
+# byte what unzip and nulib2 -x give.
+mkdir -p give/disks
+cp images/dos.dsk give/disks/a.dsk
+cp images/old.woz give/disks/b.woz
+head -c 143360 /dev/zero >give/disks/protected.dsk
+echo "not a disk" >give/readme.txt
+(cd give && zip -q -r ../give.zip disks readme.txt)
+"$disk" extract --disks give.zip -o given >/dev/null 2>err || fail "extract --disks give.zip: $(cat err)"
+unzip -q give.zip -d unzipped
+for name in a.dsk b.woz protected.dsk; do
+  cmp -s "given/give.zip/disks/$name" "unzipped/disks/$name" || fail "give.zip: $name differs"
+done
+[[ $(find given -type f | wc -l) == 3 ]] || fail "extract --disks give.zip wrote $(find given -type f)"
+if command -v nulib2 >/dev/null; then
+  mkdir records && cp images/pro.po records/side.po && cp give/disks/protected.dsk records/blank.dsk
+  (cd records && nulib2 -ak ../records.sdk side.po blank.dsk >/dev/null)
+  mkdir records-nulib2 && (cd records-nulib2 && nulib2 -x ../records.sdk >/dev/null)
+  "$disk" extract records.sdk --disks -o records-given >/dev/null 2>err || fail "records.sdk: $(cat err)"
+  cmp -s records-given/records.sdk/side.po records-nulib2/side.po || fail "records.sdk: side.po differs"
+  cmp -s records-given/records.sdk/blank.po records-nulib2/blank.dsk || fail "records.sdk: blank differs"
+fi
+echo "ok: extract --disks gives back each disk of an archive byte for byte"

@@ -1,9 +1,9 @@
 #include "disk/cli/arguments.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "common/shown_text.h"
+#include "disk/cli/disk_export.h"
 
 namespace verdanix::disk {
 namespace {
@@ -16,6 +16,7 @@ constexpr std::string_view kUsage =
     "  catalog IMAGE... [--json]             the volume and every file on it\n"
     "  extract IMAGE... [-o DIR] [-n NAME]   each (or each named) program written to DIR\n"
     "          [--all] [--text]              every file as stored (NAME#TTAAAA); text as .txt\n"
+    "          [--disks]                     each disk in an archive back as a disk image file\n"
     "  list IMAGE NAME [--lf] [--lossless]   that program's listing on standard output\n"
     "  translate IMAGE... [-o DIR] [-n NAME] each listing written to DIR as NAME.axl\n"
     "          [--lossless]                  (or as NAME.lossless.axl, every byte kept)\n"
@@ -170,6 +171,8 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
       request.all = true;
     } else if (option == "--text" && command == Command::extract) {
       request.text = true;
+    } else if (option == "--disks" && command == Command::extract) {
+      request.disks = true;
     } else if (option == "--lossless" &&
                (command == Command::list || command == Command::translate)) {
       request.lossless = true;
@@ -201,28 +204,14 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
   return true;
 }
 
-bool ends_with_folded(std::string_view word, std::string_view ending) {
-  if (word.size() < ending.size()) {
-    return false;
-  }
-  const std::string_view tail = word.substr(word.size() - ending.size());
-  return std::equal(tail.begin(), tail.end(), ending.begin(),
-                    [](char a, char b) { return folded(a) == folded(b); });
-}
-
 // A word the user meant as a file though none is there: it ends as a disk image or an
 // archive is named, or its folder part is a host path (it begins at the root or a dot
 // folder, ends in a slash, or its first part is a folder here). A ProDOS path such as
 // GAMES/HELLO stays a program name where no folder GAMES is.
 bool looks_like_path(const std::string& word,
                      const std::function<bool(const std::string&)>& names_host_entry) {
-  static constexpr std::string_view kEndings[] = {".dsk",  ".do",  ".po",  ".d13", ".hdv", ".2mg",
-                                                  ".2img", ".nib", ".woz", ".gz",  ".zip", ".shk",
-                                                  ".sdk",  ".bxy", ".bny", ".bqy", ".sea", ".bse"};
-  for (std::string_view ending : kEndings) {
-    if (ends_with_folded(word, ending)) {
-      return true;
-    }
+  if (has_disk_image_ending(word) || has_archive_ending(word)) {
+    return true;
   }
   const std::size_t slash = word.find_first_of("/\\");
   if (slash == std::string::npos) {

@@ -27,6 +27,7 @@ struct Request {
   bool lossless = false;    ///< list, translate: the listing that keeps every byte
   bool all = false;         ///< extract: every file as stored, named NAME#TTAAAA
   bool text = false;        ///< extract: each text file also as plain text, NAME.txt
+  bool disks = false;       ///< extract: each disk an archive holds, back as a disk image
   /// new: the blank disk's file system ("dos33" or "prodos"), its DOS 3.3 volume number or
   /// its ProDOS volume name.
   std::string file_system;

@@ -135,7 +135,8 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
         if (request.verbosity > 0) {
           services.err.write(program + ": " + shown_host(place) + ": " + why + "\n");
         }
-      }});
+      },
+      request.disks});
   const bool several = request.images.size() > 1;
   std::set<std::string> folders;
   for (const std::string& image : request.images) {

@@ -9,6 +9,7 @@
 #include "common/hex.h"
 #include "common/shown_text.h"
 #include "disk/cli/catalog_output.h"
+#include "disk/cli/disk_export.h"
 #include "disk/cli/host_names.h"
 #include "disk/cli/output_folder.h"
 #include "disk/fs/disk_state.h"
@@ -248,10 +249,14 @@ std::vector<std::size_t> ImageRun::selection() {
 }
 
 std::string ImageRun::host_path(const std::string& name) const {
+  return host_path_in(input_.folder, name);
+}
+
+std::string ImageRun::host_path_in(const std::string& below, const std::string& name) const {
   std::string folder = request_.directory;
-  if (!input_.folder.empty()) {
+  if (!below.empty()) {
     const bool ends_in_slash = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
-    folder = folder.empty() ? input_.folder : folder + (ends_in_slash ? "" : "/") + input_.folder;
+    folder = folder.empty() ? below : folder + (ends_in_slash ? "" : "/") + below;
   }
   if (folder.empty()) {
     return name;
@@ -457,7 +462,35 @@ void ImageRun::note_what_was_skipped() {
                       : "no Applesoft program: " + counts + ", not Applesoft");
 }
 
+int ImageRun::give_back_disk() {
+  if (!input_.source) {
+    // A disk file of the host is a disk image already; an archive's own files are none.
+    if (!input_.path.empty()) {
+      note("not in an archive: nothing to give back");
+    }
+    return disk_status::kDone;
+  }
+  ++tally_.images;
+  // The disk's own folder for outputs is where the disk itself goes.
+  const std::size_t slash = input_.folder.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : input_.folder.substr(0, slash);
+  const std::string held =
+      input_.folder.empty() ? host_name(last_part(image_)) : input_.folder.substr(slash + 1);
+  const std::string path =
+      host_path_in(folder, exported_disk_name(held, input_.block_order_record));
+  std::string bytes = input_.source->read_up_to(0, input_.source->size());
+  const std::string told = shown_host(image_) + " -> " + shown_host(path) + " (" +
+                           std::to_string(bytes.size()) + " bytes)\n";
+  CatalogEntry entry;
+  entry.name = last_part(image_);
+  write_file(entry, path, OutputKind::file, std::move(bytes), told);
+  return status_;
+}
+
 int ImageRun::execute() {
+  if (request_.disks) {
+    return give_back_disk();
+  }
   tally_.among_many = tally_.among_many || !input_.folder.empty();
   const bool opened = open_image();
   if (opened && request_.command == Command::catalog) {

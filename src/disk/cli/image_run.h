@@ -49,6 +49,10 @@ class ImageRun {
 
   int execute();
 
+  /// extract --disks: the disk written back whole as a disk image file, if an archive
+  /// held it.
+  int give_back_disk();
+
  private:
   // Whatever the text holds (names from the image, the user's paths), the terminal sees
   // no byte that could act on it.
@@ -99,6 +103,8 @@ class ImageRun {
   void extract_stored(std::size_t index);
   bool wanted(const CatalogEntry& entry) const;
   std::string host_path(const std::string& name) const;
+  /// The path of `name` in the folder `below` the output folder.
+  std::string host_path_in(const std::string& below, const std::string& name) const;
   /// Writes the file (perhaps after this run ends); `told` goes to standard output once it
   /// is written.
   void write_file(const CatalogEntry& entry, const std::string& path, OutputKind kind,
