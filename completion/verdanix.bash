@@ -34,7 +34,7 @@ _verdanix_disk_names() {
 
 _verdanix_disk() {
   local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands='catalog extract list translate tokenise new put' command='' image='' word i
+  local commands='catalog extract list translate find tokenise new put' command='' image='' word i
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
@@ -73,10 +73,11 @@ _verdanix_disk() {
   if [[ $current == -* ]]; then
     local options='-h --help'
     case $command in
-      catalog | extract | list | translate) options+=' -q --quiet -v --verbose' ;;
+      catalog | extract | list | translate | find) options+=' -q --quiet -v --verbose' ;;
     esac
     case $command in
       catalog) options+=' --json' ;;
+      find) options+=' -n --name --json' ;;
       list) options+=' --lf --lossless -n --name' ;;
       extract) options+=' -o -n --name --all --text --disks' ;;
       translate) options+=' -o -n --name --lossless' ;;

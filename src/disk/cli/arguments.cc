@@ -20,6 +20,7 @@ constexpr std::string_view kUsage =
     "  list IMAGE NAME [--lf] [--lossless]   that program's listing on standard output\n"
     "  translate IMAGE... [-o DIR] [-n NAME] each listing written to DIR as NAME.axl\n"
     "          [--lossless]                  (or as NAME.lossless.axl, every byte kept)\n"
+    "  find IMAGE... -n NAME [--json]        the place of each file named (or matched)\n"
     "  tokenise TEXT                         the program image of a listing or typed lines,\n"
     "                                        on standard output\n"
     "  new IMAGE --dos33 [--volume N]        a blank 140 KB DOS 3.3 data disk\n"
@@ -65,6 +66,9 @@ std::optional<Command> command_named(std::string_view word) {
   }
   if (word == "put") {
     return Command::put;
+  }
+  if (word == "find") {
+    return Command::find;
   }
   return std::nullopt;
 }
@@ -152,7 +156,8 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
                    Request& request, std::string& error) {
   const Command command = request.command;
   const bool writes = command == Command::extract || command == Command::translate;
-  const bool reads_images = writes || command == Command::catalog || command == Command::list;
+  const bool reads_images =
+      writes || command == Command::catalog || command == Command::list || command == Command::find;
   for (std::size_t i = 0; i < options.size(); ++i) {
     const std::string& option = options[i];
     if (option == "-o" && writes) {
@@ -163,7 +168,7 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
       request.verbosity = -1;
     } else if ((option == "-v" || option == "--verbose") && reads_images) {
       request.verbosity = 1;
-    } else if (option == "--json" && command == Command::catalog) {
+    } else if (option == "--json" && (command == Command::catalog || command == Command::find)) {
       request.json = true;
     } else if (option == "--lf" && command == Command::list) {
       request.line_feeds = true;
@@ -228,7 +233,7 @@ void sort_positional(const std::vector<std::string>& positional,
   for (std::size_t i = 1; i < positional.size(); ++i) {
     const std::string& word = positional[i];
     const bool is_image =
-        request.images.empty() || word == kStandardInput ||
+        request.images.empty() || word == kStandardInput || request.command == Command::find ||
         (request.command != Command::list && request.command != Command::tokenise &&
          request.command != Command::create && request.command != Command::put &&
          (names_host_entry(word) || looks_like_path(word, names_host_entry)));
@@ -296,7 +301,7 @@ std::optional<Request> parse_arguments(
   const std::optional<Command> command = command_named(command_word);
   if (!command) {
     error = "unknown command '" + shown(command_word) +
-            "' (catalog, extract, list, translate, tokenise, new, put)";
+            "' (catalog, extract, list, translate, find, tokenise, new, put)";
     return std::nullopt;
   }
   Request request;
@@ -333,6 +338,10 @@ std::optional<Request> parse_arguments(
   }
   if (request.command == Command::put && !request.as_name.empty() && request.names.size() != 1) {
     error = "--as names a single FILE";
+    return std::nullopt;
+  }
+  if (request.command == Command::find && request.names.empty()) {
+    error = "find takes -n NAME (a name or pattern), again for more";
     return std::nullopt;
   }
   if (request.command == Command::list && request.names.size() != 1) {

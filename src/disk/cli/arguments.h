@@ -16,7 +16,7 @@ inline constexpr std::string_view kStandardInput = "-";
 std::string_view usage_text();
 
 /// What a command line asks for.
-enum class Command { catalog, extract, list, translate, tokenise, create, put };
+enum class Command { catalog, extract, list, translate, tokenise, create, put, find };
 
 struct Request {
   Command command = Command::catalog;

@@ -37,7 +37,7 @@ std::string summary(const RunTally& tally, Command command) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
   };
   std::string line = counted(tally.images, "disk image", "disk images");
-  if (command != Command::catalog) {
+  if (command != Command::catalog && command != Command::find) {
     line += ", " + counted(tally.programs, "program", "programs") + ", " +
             counted(tally.written, "file written", "files written");
   }
@@ -53,7 +53,7 @@ std::string summary(const RunTally& tally, Command command) {
 std::string progress_text(const RunTally& tally, Command command) {
   std::string text = std::string(kProgramName) + ": " + std::to_string(tally.images) +
                      (tally.images == 1 ? " disk image" : " disk images");
-  if (command != Command::catalog) {
+  if (command != Command::catalog && command != Command::find) {
     text +=
         ", " + std::to_string(tally.programs) + (tally.programs == 1 ? " program" : " programs");
   }
@@ -154,12 +154,14 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   // A file passed over makes a run over one disk a collection; a stray member of the one
   // archive named does not.
   const bool collection = several || disks != 1 || tally.passed_over.size() > members_passed_over;
-  if (request.json && (tally.json_documents > 0 || collection)) {
+  if (request.json && request.command == Command::find) {
+    services.out.write(found_json(tally.found, passed_over_json(tally.passed_over)));
+  } else if (request.json && (tally.json_documents > 0 || collection)) {
     services.out.write(std::string(tally.json_documents > 0 ? "\n]" : "{\"disks\": []") + ",\n" +
                        passed_over_json(tally.passed_over) + "}\n");
   }
   // Over many disks, a name is missing only when no disk holds it.
-  const bool among_many = several || tally.among_many;
+  const bool among_many = several || tally.among_many || request.command == Command::find;
   for (std::size_t name = 0; among_many && name < names_found.size(); ++name) {
     if (!names_found[name]) {
       services.err.write(program + ": " + shown(request.names[name]) +

@@ -445,6 +445,24 @@ void ImageRun::show_catalog() {
   }
 }
 
+void ImageRun::show_found() {
+  for (std::size_t index = 0; index < catalog_.entries.size(); ++index) {
+    const CatalogEntry& entry = catalog_.entries[index];
+    for (std::size_t name = 0; name < request_.names.size(); ++name) {
+      const std::string& wanted = request_.names[name];
+      if (!entry.directory &&
+          (names_last_part(wanted, entry) || matches(wanted, index) != Match::none)) {
+        names_found_[name] = true;
+        tally_.found.push_back(found_file(image_, entry));
+        if (!request_.json) {
+          services_.out.write(found_line(tally_.found.back()));
+        }
+        break;
+      }
+    }
+  }
+}
+
 // An image without a single Applesoft program says what it holds instead.
 void ImageRun::note_what_was_skipped() {
   std::map<std::string, int> kinds;
@@ -495,6 +513,8 @@ int ImageRun::execute() {
   const bool opened = open_image();
   if (opened && request_.command == Command::catalog) {
     show_catalog();
+  } else if (opened && request_.command == Command::find) {
+    show_found();
   } else if (opened) {
     const std::vector<std::size_t> chosen = selection();
     if (chosen.empty() && request_.names.empty()) {

@@ -12,6 +12,7 @@
 #include "disk/cli/arguments.h"
 #include "disk/cli/collection.h"
 #include "disk/cli/disk_program.h"
+#include "disk/cli/find_command.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/ordered_writes.h"
 #include "disk/cli/passed_over.h"
@@ -30,6 +31,7 @@ struct RunTally {
   std::size_t json_documents = 0;       ///< catalogs written into the list of many disks
   std::size_t files_failed = 0;         ///< outputs not written, told after their disk's run
   std::size_t listed = 0;               ///< listings written to standard output
+  std::vector<FoundFile> found;         ///< find: every file named, in the order met
   bool among_many = false;              ///< a disk was one of many: a name is missing from them all
 };
 
@@ -91,6 +93,8 @@ class ImageRun {
   bool open_image();
   bool open_source();
   void show_catalog();
+  /// find: each file a name of the request matches, by its place.
+  void show_found();
   std::vector<std::string> reports_from(std::size_t first);
   void note_what_was_skipped();
   std::vector<std::size_t> selection();

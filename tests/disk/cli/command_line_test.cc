@@ -187,6 +187,31 @@ TEST_F(CommandLine, QuietLeavesOnlyProblemsAndTheSummary) {
   EXPECT_PRED2(contains, verbose.err, name + "/.git: a hidden folder, not read\n");
 }
 
+// find prints the place of each file a name or pattern matches, in whatever directory,
+// on every disk of a folder; none found is status 1, as grep has it.
+TEST_F(CommandLine, FindNamesEachMatchingFileByItsPlace) {
+  const std::string name = std::filesystem::path(folder_.path()).filename().string();
+  const DiskRun run = run_disk({"find", folder_.path(), "-n", "hello", "--name=T*", "-q"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Files of every type are found, not only programs.
+  EXPECT_EQ(run.out, name + "/dos.dsk/TRAILING\n" + name + "/none.dsk/TOOL\n" + name +
+                         "/none.dsk/TOOL2\n" + name + "/pro.po/GAMES/HELLO\n" + name +
+                         "/pro.po/TREE\n");
+  const DiskRun json = run_disk({"find", file("pro.po"), "-n", "games/*", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  const std::string pro = file("pro.po");
+  EXPECT_EQ(json.out, "{\"found\": [\n  {\"place\": \"" + pro +
+                          "/GAMES/HELLO\", \"type\": \"BAS\", \"length\": 522},\n  {\"place\": \"" +
+                          pro +
+                          "/GAMES/DEEP/MORE\", \"type\": \"BAS\", \"length\": 62}\n],\n"
+                          "\"passed_over\": []}\n");
+  const DiskRun none = run_disk({"find", file("pro.po"), "-n", "NOPE"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_PRED2(contains, none.err, "verdanix-disk: NOPE: no such file on any image\n");
+  EXPECT_EQ(run_disk({"find", file("pro.po")}).status, 2);  // no -n
+}
+
 TEST_F(CommandLine, SeveralImagesAreEachDoneAndTheWorstStatusIsTheRunsStatus) {
   ScratchFolder out;
   const DiskRun run =
