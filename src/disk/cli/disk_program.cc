@@ -60,6 +60,27 @@ std::string progress_text(const RunTally& tally, Command command) {
   return text + " so far...";
 }
 
+// Where the shell leaves patterns to the program, an IMAGE with * or ? that names no file
+// as written stands for the files it matches.
+void expand_images(Request& request, const DiskProgramServices& services,
+                   const std::function<bool(const std::string&)>& names_host_entry) {
+  if (!services.expand_pattern) {
+    return;
+  }
+  std::vector<std::string> images;
+  for (const std::string& image : request.images) {
+    std::vector<std::string> matches;
+    if (is_pattern(image) && !names_host_entry(image)) {
+      matches = services.expand_pattern(image);
+    }
+    if (matches.empty()) {
+      images.push_back(image);
+    }
+    images.insert(images.end(), matches.begin(), matches.end());
+  }
+  request.images = std::move(images);
+}
+
 // A folder to write to is there, or made now.
 bool check_directory(const DiskProgramServices& services, const std::string& directory) {
   if (directory.empty()) {
@@ -101,9 +122,9 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   StandardOutput& out =
       progress && plain.output_is_terminal ? progress->clearing(plain.out) : plain.out;
   StandardOutput& err = progress ? progress->clearing(plain.err) : plain.err;
-  const DiskProgramServices services{plain.file_system,        writes.in_turn(out),
-                                     writes.in_turn(err),      plain.read_input,
-                                     plain.output_is_terminal, plain.background};
+  DiskProgramServices services{plain.file_system, writes.in_turn(out),      writes.in_turn(err),
+                               plain.read_input,  plain.output_is_terminal, plain.background};
+  services.path_separator = plain.path_separator;
   int status = disk_status::kDone;
   std::vector<bool> names_found(request.names.size(), false);
   RunTally tally;
@@ -196,7 +217,10 @@ int run_disk_program(const std::vector<std::string>& arguments,
     EntryInfo info;
     return services.file_system.inspect(path, info) == kFsOk && info.kind != EntryKind::missing;
   };
-  const std::optional<Request> request = parse_arguments(arguments, names_host_entry, error, notes);
+  std::optional<Request> request = parse_arguments(arguments, names_host_entry, error, notes);
+  if (request) {
+    expand_images(*request, services, names_host_entry);
+  }
   for (std::size_t i = 0; (!request || request->verbosity >= 0) && i < notes.size(); ++i) {
     services.err.write(program + ": " + notes[i] + "\n");
   }

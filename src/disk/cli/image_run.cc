@@ -262,14 +262,19 @@ std::string ImageRun::host_path_in(const std::string& below, const std::string& 
     return name;
   }
   const char last = folder.back();
-  return folder + (last == '/' || last == '\\' ? "" : "/") + name;
+  std::string path = folder + (last == '/' || last == '\\' ? "" : "/") + name;
+  if (services_.path_separator != '/') {
+    // One separator all through (a host name never holds a /).
+    std::replace(path.begin(), path.end(), '/', services_.path_separator);
+  }
+  return path;
 }
 
 void ImageRun::write_file(const CatalogEntry& entry, const std::string& path, OutputKind kind,
                           std::string bytes, std::string told) {
   if (!input_.folder.empty() && !folder_made_) {
     // The disk's own folder under the output folder, made with its first file.
-    const std::string folder = path.substr(0, path.find_last_of('/'));
+    const std::string folder = path.substr(0, path.find_last_of(services_.path_separator));
     if (const std::string refusal = make_folders(services_.file_system, folder); !refusal.empty()) {
       return file_failed(entry, refusal);
     }

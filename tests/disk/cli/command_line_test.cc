@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "disk/cli/arguments.h"
+#include "disk/cli/disk_program.h"
+#include "platform/host_file_system.h"
 #include "support/disk_check.h"
 #include "support/disk_run.h"
 #include "support/sample_volumes.h"
@@ -210,6 +212,31 @@ TEST_F(CommandLine, FindNamesEachMatchingFileByItsPlace) {
   EXPECT_EQ(none.out, "");
   EXPECT_PRED2(contains, none.err, "verdanix-disk: NOPE: no such file on any image\n");
   EXPECT_EQ(run_disk({"find", file("pro.po")}).status, 2);  // no -n
+}
+
+// Where the shell leaves patterns to the program (cmd.exe), an IMAGE with * or ? stands
+// for the files it matches; a name that exists as written is never expanded.
+TEST_F(CommandLine, AnImagePatternTheShellLeftIsMatchedByTheProgram) {
+  folder_.write("odd*.dsk", dos_volume());
+  std::vector<std::string> asked;
+  const auto expand = [&](const std::string& pattern) {
+    asked.push_back(pattern);
+    return std::vector<std::string>{file("dos.dsk"), file("pro.po")};
+  };
+  std::string out;
+  std::string err;
+  StringStream out_stream(out);
+  StringStream err_stream(err);
+  const std::unique_ptr<FileSystem> files = open_host_file_system();
+  disk::DiskProgramServices services{*files, out_stream, err_stream};
+  services.expand_pattern = expand;
+  const int status = disk::run_disk_program(
+      {"catalog", folder_.path() + "/*.x", file("odd*.dsk"), "-q"}, services);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(asked, std::vector<std::string>{folder_.path() + "/*.x"});
+  EXPECT_PRED2(contains, out, "==> " + file("dos.dsk") + " <==");
+  EXPECT_PRED2(contains, out, "==> " + file("pro.po") + " <==");
+  EXPECT_PRED2(contains, out, "==> " + file("odd*.dsk") + " <==");
 }
 
 TEST_F(CommandLine, SeveralImagesAreEachDoneAndTheWorstStatusIsTheRunsStatus) {
