@@ -217,7 +217,9 @@ TEST_F(CommandLine, FindNamesEachMatchingFileByItsPlace) {
 // Where the shell leaves patterns to the program (cmd.exe), an IMAGE with * or ? stands
 // for the files it matches; a name that exists as written is never expanded.
 TEST_F(CommandLine, AnImagePatternTheShellLeftIsMatchedByTheProgram) {
+  // Where the host allows * in a name (not Windows), a file so named is read as it is.
   folder_.write("odd*.dsk", dos_volume());
+  const bool literal = std::filesystem::exists(file("odd*.dsk"));
   std::vector<std::string> asked;
   const auto expand = [&](const std::string& pattern) {
     asked.push_back(pattern);
@@ -230,13 +232,18 @@ TEST_F(CommandLine, AnImagePatternTheShellLeftIsMatchedByTheProgram) {
   const std::unique_ptr<FileSystem> files = open_host_file_system();
   disk::DiskProgramServices services{*files, out_stream, err_stream};
   services.expand_pattern = expand;
-  const int status = disk::run_disk_program(
-      {"catalog", folder_.path() + "/*.x", file("odd*.dsk"), "-q"}, services);
+  std::vector<std::string> words{"catalog", folder_.path() + "/*.x", "-q"};
+  if (literal) {
+    words.push_back(file("odd*.dsk"));
+  }
+  const int status = disk::run_disk_program(words, services);
   EXPECT_EQ(status, 0) << err;
   EXPECT_EQ(asked, std::vector<std::string>{folder_.path() + "/*.x"});
   EXPECT_PRED2(contains, out, "==> " + file("dos.dsk") + " <==");
   EXPECT_PRED2(contains, out, "==> " + file("pro.po") + " <==");
-  EXPECT_PRED2(contains, out, "==> " + file("odd*.dsk") + " <==");
+  if (literal) {
+    EXPECT_PRED2(contains, out, "==> " + file("odd*.dsk") + " <==");
+  }
 }
 
 TEST_F(CommandLine, SeveralImagesAreEachDoneAndTheWorstStatusIsTheRunsStatus) {
