@@ -243,8 +243,10 @@ void sort_positional(const std::vector<std::string>& positional,
     }
     request.names.push_back(word);
     if (request.command != Command::list && request.command != Command::put) {
-      notes.push_back("'" + shown(word) + "' names no file here: taken as a program name (-n " +
-                      shown(word) + " says so)");
+      // What was done first, then why.
+      notes.push_back("'" + shown(word) +
+                      "' taken as a program name: no file here has that name (-n " + shown(word) +
+                      " says so)");
     }
   }
 }

@@ -324,8 +324,8 @@ void ImageRun::process(std::size_t index) {
   ++tally_.programs;
   if (request_.command != Command::list && host_names_[index] != host_name(entry.name)) {
     // Two files of one name (DOS 3.3 allows it) are both kept, the later one renamed.
-    note(shown(entry.name) + ": a file before it has the same name; this one is " +
-         host_names_[index] + " on the host");
+    note(shown(entry.name) + ": written as " + host_names_[index] +
+         " on the host: a file before it has the same name");
   }
   if (request_.all || (request_.text && !entry.applesoft)) {
     return extract_stored(index);

@@ -61,7 +61,8 @@ TEST_F(CommandLine, EachInvocationHasItsStatusAndFirstLines) {
       {{"extract", "{dos}", "DEMO", "-o", "{out}"},
        0,
        "DEMO -> {out}/DEMO (1413 bytes)",
-       "verdanix-disk: 'DEMO' names no file here: taken as a program name (-n DEMO says so)"},
+       "verdanix-disk: 'DEMO' taken as a program name: no file here has that name (-n DEMO says "
+       "so)"},
       {{"translate", "{dos}", "EAMON_2.po", "-o", "{out}"},
        2,
        "DEMO -> {out}/dos.dsk/DEMO.axl",
