@@ -34,11 +34,11 @@ _verdanix_disk_names() {
 
 _verdanix_disk() {
   local current=${COMP_WORDS[COMP_CWORD]} previous=${COMP_WORDS[COMP_CWORD - 1]}
-  local commands='catalog extract list translate' command='' image='' word i
+  local commands='catalog extract list translate find tokenise new put' command='' image='' word i
   for ((i = 1; i < COMP_CWORD; i++)); do
     word=${COMP_WORDS[i]}
     case $word in
-      -o | -n | --name) ((i++)) ;;
+      -o | -n | --name | --volume | --prodos | --as | --boot-from) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then
@@ -58,6 +58,13 @@ _verdanix_disk() {
       mapfile -t COMPREPLY < <(_verdanix_disk_names "$image" "$current")
       return
       ;;
+    --boot-from)
+      mapfile -t COMPREPLY < <(compgen -f -- "$current")
+      return
+      ;;
+    --volume | --prodos | --as)
+      return
+      ;;
   esac
   if [[ -z $command ]]; then
     mapfile -t COMPREPLY < <(compgen -W "$commands --help --version -h" -- "$current")
@@ -66,16 +73,28 @@ _verdanix_disk() {
   if [[ $current == -* ]]; then
     local options='-h --help'
     case $command in
+      catalog | extract | list | translate | find) options+=' -q --quiet -v --verbose' ;;
+    esac
+    case $command in
       catalog) options+=' --json' ;;
+      find) options+=' -n --name --json' ;;
       list) options+=' --lf --lossless -n --name' ;;
-      extract) options+=' -o -n --name' ;;
+      extract) options+=' -o -n --name --all --text --disks' ;;
       translate) options+=' -o -n --name --lossless' ;;
+      new) options+=' --dos33 --prodos --volume --boot-from' ;;
+      put) options+=' --replace --as --fix-map --force' ;;
     esac
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$current")
     return
   fi
   if [[ $command == list && -n $image ]]; then
     mapfile -t COMPREPLY < <(_verdanix_disk_names "$image" "$current")
+    return
+  fi
+  # A listing or typed lines to tokenise, the files to put, a new image's name: any file.
+  if [[ $command == tokenise || $command == tokenize || $command == new ||
+    ($command == put && -n $image) ]]; then
+    mapfile -t COMPREPLY < <(compgen -f -- "$current")
     return
   fi
   # Disk images, and folders to find them in.

@@ -79,8 +79,8 @@ PYTHON
   "$1" translate "$work/demo.po" -o "$work" >/dev/null || status=$?
   ((status == 0)) || fail "$2: translate exit status $status"
   cmp "$work/DEMO.axl" examples/DEMO.expected.axl || fail "$2: DEMO.axl differs"
-  # The one version both programs and the package carry: MAJOR.MINOR.0.
-  [[ "$("$1" --version)" == "verdanix-disk ${version}.0" ]] || fail "$2: --version"
+  # The one version both programs and the package carry: MAJOR.MINOR.PATCH.
+  [[ "$("$1" --version)" == "verdanix-disk ${version}" ]] || fail "$2: --version"
   echo "ok: $2 translates the example off a disk image"
 }
 

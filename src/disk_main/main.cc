@@ -49,9 +49,9 @@ int main(int argc, char** argv) {
     const std::unique_ptr<Clock> clock = open_host_clock();
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     status = disk::run_disk_program(
-        arguments,
-        {*file_system, out, err, read_standard_input, standard_output_is_terminal(),
-         background.get(), clock.get(), standard_error_is_terminal(), standard_error_columns});
+        arguments, {*file_system, out, err, read_standard_input, standard_output_is_terminal(),
+                    background.get(), clock.get(), standard_error_is_terminal(),
+                    standard_error_columns, host_pattern_matches, host_path_separator()});
   } catch (const std::bad_alloc&) {
     std::fputs("verdanix-disk: out of memory\n", stderr);
     return kCannotRun;

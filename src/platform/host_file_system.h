@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -24,5 +26,13 @@ std::unique_ptr<Clock> open_host_clock();
 
 /// The standard streams pass every byte unchanged (no line-end conversion).
 void use_binary_standard_streams();
+
+/// The files and folders a command-line word with * or ? in its last part names, in name
+/// order, each with the word's folder part before it; empty where the shell expands
+/// patterns before the program starts (POSIX) or nothing matches.
+std::vector<std::string> host_pattern_matches(const std::string& pattern);
+
+/// What output paths are joined with: '/' on POSIX, '\\' on Windows.
+char host_path_separator();
 
 }  // namespace verdanix

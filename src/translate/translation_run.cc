@@ -3,6 +3,7 @@
 #include <new>
 
 #include "applesoft/listing.h"
+#include "files/failure_words.h"
 #include "files/name_rules.h"
 
 namespace verdanix {
@@ -62,7 +63,8 @@ void list_program(const RunServices& services, const ProgramImage& image, const 
   });
 }
 
-[[noreturn]] void translate(const RunServices& services) {
+// `names` learns each file's name as soon as it is known, for a failure's words.
+[[noreturn]] void translate(const RunServices& services, RunNames& names) {
   Console& console = services.console;
   console.clear();
   show_banner(console);
@@ -70,7 +72,9 @@ void list_program(const RunServices& services, const ProgramImage& image, const 
   if (input_name.empty()) {
     end_program(services, exit_status::kEmptyReply);
   }
+  names.input = std::string(input_name.view());
   const ByteText listing_name = derive_listing_name(input_name);
+  names.listing = std::string(listing_name.view());
   if (!services.files.exists(input_name)) {
     console.print_item(input_name);
     console.print_item(" not found");
@@ -88,6 +92,7 @@ void list_program(const RunServices& services, const ProgramImage& image, const 
   console.end_line();
   console.print_item("DONE");
   console.end_line();
+  services.process.tell_at_exit(length_word_note(image.view(), names));
   end_program(services, exit_status::kDone);
 }
 
@@ -95,9 +100,11 @@ void list_program(const RunServices& services, const ProgramImage& image, const 
 
 void run_translation(const RunServices& services) {
   // The one place a failure is caught: it is reported and the program ends.
+  RunNames names;
   try {
-    translate(services);
+    translate(services, names);
   } catch (const Failure& failure) {
+    services.process.tell_at_exit(failure_words(failure, names));
     report_failure(services, failure);
   } catch (const std::bad_alloc&) {
     report_failure(services, Failure{failure::kOutOfMemory, place::kNone});

@@ -49,7 +49,8 @@ status=0
 "$disk" catalog mixed >out 2>err || status=$?
 ((status == 1)) || fail "folder with a bomb: status $status"
 grep -q '^==> mixed/b.po <==' out || fail "the disk after the bomb was not read"
-[[ "$(tail -n 1 err)" == "verdanix-disk: 2 disk images, 1 problem" ]] ||
+# The bomb's members read before the bound are each named as passed over.
+[[ "$(tail -n 1 err)" =~ ^"verdanix-disk: 2 disk images, 1 problem"(,.* passed over .*)?$ ]] ||
   fail "folder with a bomb: summary: $(tail -n 1 err)"
 echo "ok: the bound is per input; the disks after it are read"
 

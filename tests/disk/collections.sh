@@ -44,6 +44,33 @@ grep -q '^verdanix-disk: 2 disk images, 12 programs, 12 files written, 0 problem
   fail "the summary: $(cat err)"
 echo "ok: a folder is walked, each disk's programs in a folder of its own"
 
+# Every file passed over is named once with why, on stderr and in the JSON; a hidden
+# folder and the run's own output folder are never read as input.
+mkdir -p named/.git named/listings
+head -c 143360 /dev/zero >named/protected.dsk
+echo "not a disk" >named/readme.txt
+cp images/dos.dsk named/game.dsk
+cp images/dos.dsk named/.git/hidden.dsk
+cp images/pro.po named/listings/earlier.po
+"$disk" catalog named --json >named.json 2>/dev/null
+python3 - <<'PY' || fail "the JSON of what was passed over"
+import json
+report = json.load(open("named.json"))
+assert [disk["image"] for disk in report["disks"]] == ["named/game.dsk", "named/listings/earlier.po"], report["disks"]
+passed = {entry["place"]: entry["reason"] for entry in report["passed_over"]}
+assert sorted(passed) == ["named/protected.dsk", "named/readme.txt"], passed
+assert "no DOS 3.3, DOS 3.2 or ProDOS file system" in passed["named/protected.dsk"], passed
+PY
+(cd named && "$disk" translate . -o listings >/dev/null 2>../err) || fail "translate . -o listings: $(cat err)"
+[[ "$(grep -c ': passed over: ' err)" == 2 ]] || fail "passed over: $(cat err)"
+grep -q '^verdanix-disk: ./protected.dsk: passed over: 140 KB .* with no DOS 3.3, DOS 3.2 or ProDOS file system on it$' err ||
+  fail "the disk without a file system: $(cat err)"
+grep -q '^verdanix-disk: ./readme.txt: passed over: 11 bytes: not a disk image' err || fail "readme.txt: $(cat err)"
+grep -q '^verdanix-disk: 1 disk image, .*, 0 problems, 2 files passed over (each named above)$' err ||
+  fail "summary of a folder with its output folder and .git in it: $(cat err)"
+[[ "$(ls named/listings | tr '\n' ' ')" == "earlier.po game.dsk " ]] || fail "outputs: $(ls named/listings)"
+echo "ok: every file passed over is named with why; .git and the output folder are not input"
+
 mkdir -p bundle/disks inner
 cp images/dos.dsk bundle/disks/a.dsk
 cp images/old.d13 inner/c.d13
@@ -87,9 +114,10 @@ done
   fail "list of a name on two disks: $(grep '^==> ' listed)"
 status=0
 "$disk" list collection NOWHERE >/dev/null 2>err || status=$?
-((status == 1)) && [[ "$(cat err)" == "verdanix-disk: NOWHERE: no such file on any image" ]] ||
+((status == 1)) && [[ "$(grep -v ': passed over: ' err)" == "verdanix-disk: NOWHERE: no such file on any image" ]] ||
   fail "list of a name on no disk: status $status: $(cat err)"
-"$disk" list collection games/side1.dsk/TRAILING >/dev/null 2>err && [[ ! -s err ]] ||
+"$disk" list collection games/side1.dsk/TRAILING >/dev/null 2>err &&
+  [[ "$(cat err)" == "verdanix-disk: collection/readme.txt: passed over: "* ]] ||
   fail "a name on one disk of many: $(cat err)"
 echo "ok: list takes a place or a pattern among many disks"
 
@@ -361,3 +389,28 @@ run_hostile crc.zip "bad.dsk: its CRC-32 does not match"
 [[ ! -e climbed.dsk && ! -e hostile/climbed.dsk && ! -e /absolute.dsk ]] || fail "a member climbed out"
 [[ $(find hostile/climb -name DEMO | wc -l) == 3 ]] || fail "climb.zip: $(find hostile/climb)"
 echo "ok: a zip bomb, a 40-deep nest and a bad CRC are refused; no name climbs out"
+
+# extract --disks gives each disk an archive holds back as a disk image: the stored bytes
+# of a zip member (a disk with no file system too), a NuFX disk record as a .po; byte for
+# byte what unzip and nulib2 -x give.
+mkdir -p give/disks
+cp images/dos.dsk give/disks/a.dsk
+cp images/old.woz give/disks/b.woz
+head -c 143360 /dev/zero >give/disks/protected.dsk
+echo "not a disk" >give/readme.txt
+(cd give && zip -q -r ../give.zip disks readme.txt)
+"$disk" extract --disks give.zip -o given >/dev/null 2>err || fail "extract --disks give.zip: $(cat err)"
+unzip -q give.zip -d unzipped
+for name in a.dsk b.woz protected.dsk; do
+  cmp -s "given/give.zip/disks/$name" "unzipped/disks/$name" || fail "give.zip: $name differs"
+done
+[[ $(find given -type f | wc -l) == 3 ]] || fail "extract --disks give.zip wrote $(find given -type f)"
+if command -v nulib2 >/dev/null; then
+  mkdir records && cp images/pro.po records/side.po && cp give/disks/protected.dsk records/blank.dsk
+  (cd records && nulib2 -ak ../records.sdk side.po blank.dsk >/dev/null)
+  mkdir records-nulib2 && (cd records-nulib2 && nulib2 -x ../records.sdk >/dev/null)
+  "$disk" extract records.sdk --disks -o records-given >/dev/null 2>err || fail "records.sdk: $(cat err)"
+  cmp -s records-given/records.sdk/side.po records-nulib2/side.po || fail "records.sdk: side.po differs"
+  cmp -s records-given/records.sdk/blank.po records-nulib2/blank.dsk || fail "records.sdk: blank differs"
+fi
+echo "ok: extract --disks gives back each disk of an archive byte for byte"

@@ -36,11 +36,13 @@ run() {
   status=0
   (cd "$WORK" && timeout "${LIMIT:-20}" setsid -w env LD_PRELOAD="$SHIM" "$@" "$VERDANIX" "$name" \
     </dev/null >"$BASE/stdout.txt" 2>"$BASE/stderr.txt") || status=$?
-  # Headless, a failed run says why in one line on standard error; nothing else.
+  # Headless, a failed run says why in one line on standard error, and in words on a
+  # second where a file was at fault; nothing else.
   local said=""
   [[ $status == 0 ]] || said="verdanix: Error $status at pgm-ctr: "
-  if [[ -s "$BASE/stdout.txt" || "$(cat "$BASE/stderr.txt")" != "$said"* ||
-    ($status == 0 && -s "$BASE/stderr.txt") || "$(wc -l <"$BASE/stderr.txt")" -gt 1 ]]; then
+  if [[ -s "$BASE/stdout.txt" || "$(head -n 1 "$BASE/stderr.txt")" != "$said"* ||
+    ($status == 0 && -s "$BASE/stderr.txt") || "$(wc -l <"$BASE/stderr.txt")" -gt 2 ||
+    ("$(wc -l <"$BASE/stderr.txt")" == 2 && "$(tail -n 1 "$BASE/stderr.txt")" != "verdanix: $name: cannot "*) ]]; then
     cat -A "$BASE/stdout.txt" "$BASE/stderr.txt" >&2
     fail "$name: output on the standard streams"
   fi

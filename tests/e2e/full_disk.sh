@@ -44,7 +44,11 @@ for c in "${cases[@]}"; do
     fail "limit $limit: output after the report"
   expect_cursor "$((report_row + 1))" 1
   expect_terminal_restored
-  expect_quiet
+  # The screen as the system shows it; what the number means only on standard error (a
+  # file here, under the same size limit as the listing).
+  words="verdanix: DEMO.BAS: cannot write DEMO.axl: the disk is full (or the file is over the size limit)"
+  [[ ! -s "$BASE/stdout.txt" ]] && cmp -s "$BASE/stderr.txt" <(printf '%s\n' "$words" | head -c "$limit") ||
+    fail "limit $limit: standard streams: $(cat -A "$BASE/stdout.txt" "$BASE/stderr.txt")"
   stop_pane
   rm "$WORK/DEMO.axl"
   echo "ok: disk full after $limit bytes: $report"

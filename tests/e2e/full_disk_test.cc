@@ -36,9 +36,12 @@ TEST(FullDisk, TheListingHoldsExactlyTheBytesAccepted) {
     const bool in_line_end = !fits && (kListing[limit] == '\r' || kListing[limit] == '\n');
     EXPECT_FALSE(run.timed_out) << limit;
     EXPECT_EQ(fits ? 0 : 61, run.status) << "file-size limit " << limit;
+    const std::string in_words =
+        "verdanix: P.BAS: cannot write P.axl: the disk is full (or the file is over the size "
+        "limit)\n";
     EXPECT_EQ(fits          ? ""
-              : in_line_end ? "verdanix: Error 61 at pgm-ctr: 104\n"
-                            : "verdanix: Error 61 at pgm-ctr: 103\n",
+              : in_line_end ? "verdanix: Error 61 at pgm-ctr: 104\n" + in_words
+                            : "verdanix: Error 61 at pgm-ctr: 103\n" + in_words,
               run.standard_error)
         << "file-size limit " << limit;
     EXPECT_EQ(kListing.substr(0, limit), directory.read("P.axl")) << "file-size limit " << limit;

@@ -47,7 +47,11 @@ expect_run 1 "" "verdanix: NOPE.BAS not found"
 headless --
 expect_run 68 "" "verdanix: Error 68 at pgm-ctr: 42"
 headless prlimit --fsize=100 -- DEMO.BAS
-expect_run 61 "" "verdanix: Error 61 at pgm-ctr: 103"
+# What the number means follows in words; standard error is a file under the same size
+# limit here, so the line is cut at its 100th byte.
+[[ $status -eq 61 && ! -s stdout.txt && "$(head -n 1 stderr.txt)" == "verdanix: Error 61 at pgm-ctr: 103" &&
+  "$(sed -n 2p stderr.txt)" == "verdanix: DEMO.BAS: cannot write DEMO.axl: the disk "* ]] ||
+  fail "a full disk headless: status $status: $(cat -A stderr.txt)"
 headless -- "$(printf 'N%.0s' {1..32751})"
 expect_run 15 "" "verdanix: Error 15 at pgm-ctr: 41"
 echo "ok: the line that ends a failed headless run, on standard error"
@@ -64,7 +68,7 @@ headless sh -c 'exec "$0" "$@" 0<&- 1>&- 2>&-' -- DEMO.BAS
 cmp DEMO.axl "$expected" || fail "with 0-2 closed DEMO.axl differs"
 echo "ok: descriptors 0-2 closed"
 
-version=$(sed -n 's/^project(verdanix VERSION \([0-9]*\)\.\([0-9]*\) .*/\1.\2.0/p' "$SOURCE_DIR/CMakeLists.txt")
+version=$(sed -n 's/^project(verdanix VERSION \([0-9.]*\) .*/\1/p' "$SOURCE_DIR/CMakeLists.txt")
 for word in --help -h --version; do
   headless -- "$word"
   if [[ $word == --version ]]; then

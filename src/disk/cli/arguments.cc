@@ -1,6 +1,9 @@
 #include "disk/cli/arguments.h"
 
+#include <utility>
+
 #include "common/shown_text.h"
+#include "disk/cli/disk_export.h"
 
 namespace verdanix::disk {
 namespace {
@@ -13,9 +16,11 @@ constexpr std::string_view kUsage =
     "  catalog IMAGE... [--json]             the volume and every file on it\n"
     "  extract IMAGE... [-o DIR] [-n NAME]   each (or each named) program written to DIR\n"
     "          [--all] [--text]              every file as stored (NAME#TTAAAA); text as .txt\n"
+    "          [--disks]                     each disk in an archive back as a disk image file\n"
     "  list IMAGE NAME [--lf] [--lossless]   that program's listing on standard output\n"
     "  translate IMAGE... [-o DIR] [-n NAME] each listing written to DIR as NAME.axl\n"
     "          [--lossless]                  (or as NAME.lossless.axl, every byte kept)\n"
+    "  find IMAGE... -n NAME [--json]        the place of each file named (or matched)\n"
     "  tokenise TEXT                         the program image of a listing or typed lines,\n"
     "                                        on standard output\n"
     "  new IMAGE --dos33 [--volume N]        a blank 140 KB DOS 3.3 data disk\n"
@@ -26,7 +31,10 @@ constexpr std::string_view kUsage =
     "                                        or what the old file held dropped\n"
     "\n"
     "  -o DIR            the folder to write to, made if missing (default: the current one)\n"
+    "                    (an option's value may also follow it as -oDIR or --name=NAME)\n"
     "  -n, --name NAME   a program name or pattern (* and ?), again for more\n"
+    "  -q, --quiet       only problems and the summary (catalog, extract, list, translate)\n"
+    "  -v, --verbose     also each folder passed by (hidden, or the output folder)\n"
     "  --json            the catalog as JSON\n"
     "  --lf              list with LF line ends (default CR LF, as the listing file)\n"
     "  --lossless        the listing keeps every byte: what it would drop or change is\n"
@@ -59,6 +67,9 @@ std::optional<Command> command_named(std::string_view word) {
   if (word == "put") {
     return Command::put;
   }
+  if (word == "find") {
+    return Command::find;
+  }
   return std::nullopt;
 }
 
@@ -87,6 +98,27 @@ bool volume_number_of(const std::string& word, int& number) {
   return number >= 1 && number <= 254;
 }
 
+std::string needs_value(const std::string& option) {
+  return option == "-o" ? "-o needs a folder" : option + " needs a NAME";
+}
+
+// An option written with its value in the same word, as GNU tools take it: --name=HELLO,
+// -oDIR or -o=DIR; none for a word without one.
+std::optional<std::pair<std::string, std::string>> joined_value(const std::string& word) {
+  if (word.starts_with("--")) {
+    const std::size_t equals = word.find('=');
+    if (equals == std::string::npos) {
+      return std::nullopt;
+    }
+    return std::pair{word.substr(0, equals), word.substr(equals + 1)};
+  }
+  const std::string option = word.substr(0, 2);
+  if (word.size() <= 2 || !takes_value(option)) {
+    return std::nullopt;
+  }
+  return std::pair{option, word.substr(word[2] == '=' ? 3 : 2)};
+}
+
 std::optional<Words> sort_words(const std::vector<std::string>& arguments, std::string& error) {
   Words words;
   bool options_end = false;
@@ -96,9 +128,18 @@ std::optional<Words> sort_words(const std::vector<std::string>& arguments, std::
       words.positional.push_back(word);
     } else if (word == "--") {
       options_end = true;
+    } else if (const std::optional<std::pair<std::string, std::string>> joined =
+                   joined_value(word)) {
+      if (!takes_value(joined->first) || joined->second.empty()) {
+        error = takes_value(joined->first) ? needs_value(joined->first)
+                                           : joined->first + " takes no value";
+        return std::nullopt;
+      }
+      words.options.push_back(joined->first);
+      words.options.push_back(joined->second);
     } else if (takes_value(word)) {
       if (i + 1 == arguments.size()) {
-        error = word == "-o" ? "-o needs a folder" : word + " needs a NAME";
+        error = needs_value(word);
         return std::nullopt;
       }
       words.options.push_back(word);
@@ -115,13 +156,19 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
                    Request& request, std::string& error) {
   const Command command = request.command;
   const bool writes = command == Command::extract || command == Command::translate;
+  const bool reads_images =
+      writes || command == Command::catalog || command == Command::list || command == Command::find;
   for (std::size_t i = 0; i < options.size(); ++i) {
     const std::string& option = options[i];
     if (option == "-o" && writes) {
       request.directory = options[++i];
     } else if ((option == "-n" || option == "--name") && command != Command::catalog) {
       request.names.push_back(options[++i]);
-    } else if (option == "--json" && command == Command::catalog) {
+    } else if ((option == "-q" || option == "--quiet") && reads_images) {
+      request.verbosity = -1;
+    } else if ((option == "-v" || option == "--verbose") && reads_images) {
+      request.verbosity = 1;
+    } else if (option == "--json" && (command == Command::catalog || command == Command::find)) {
       request.json = true;
     } else if (option == "--lf" && command == Command::list) {
       request.line_feeds = true;
@@ -129,6 +176,8 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
       request.all = true;
     } else if (option == "--text" && command == Command::extract) {
       request.text = true;
+    } else if (option == "--disks" && command == Command::extract) {
+      request.disks = true;
     } else if (option == "--lossless" &&
                (command == Command::list || command == Command::translate)) {
       request.lossless = true;
@@ -160,6 +209,23 @@ bool apply_options(const std::vector<std::string>& options, std::string_view com
   return true;
 }
 
+// A word the user meant as a file though none is there: it ends as a disk image or an
+// archive is named, or its folder part is a host path (it begins at the root or a dot
+// folder, ends in a slash, or its first part is a folder here). A ProDOS path such as
+// GAMES/HELLO stays a program name where no folder GAMES is.
+bool looks_like_path(const std::string& word,
+                     const std::function<bool(const std::string&)>& names_host_entry) {
+  if (has_disk_image_ending(word) || has_archive_ending(word)) {
+    return true;
+  }
+  const std::size_t slash = word.find_first_of("/\\");
+  if (slash == std::string::npos) {
+    return false;
+  }
+  return slash == 0 || word[0] == '.' || slash == word.size() - 1 ||
+         names_host_entry(word.substr(0, slash));
+}
+
 // IMAGEs and, for 1.0's sake, program names among the positional words after the command.
 void sort_positional(const std::vector<std::string>& positional,
                      const std::function<bool(const std::string&)>& names_host_entry,
@@ -167,18 +233,20 @@ void sort_positional(const std::vector<std::string>& positional,
   for (std::size_t i = 1; i < positional.size(); ++i) {
     const std::string& word = positional[i];
     const bool is_image =
-        request.images.empty() || word == kStandardInput ||
+        request.images.empty() || word == kStandardInput || request.command == Command::find ||
         (request.command != Command::list && request.command != Command::tokenise &&
          request.command != Command::create && request.command != Command::put &&
-         names_host_entry(word));
+         (names_host_entry(word) || looks_like_path(word, names_host_entry)));
     if (is_image) {
       request.images.push_back(word);
       continue;
     }
     request.names.push_back(word);
     if (request.command != Command::list && request.command != Command::put) {
-      notes.push_back("'" + shown(word) + "' names no file here: taken as a program name (-n " +
-                      shown(word) + " says so)");
+      // What was done first, then why.
+      notes.push_back("'" + shown(word) +
+                      "' taken as a program name: no file here has that name (-n " + shown(word) +
+                      " says so)");
     }
   }
 }
@@ -235,7 +303,7 @@ std::optional<Request> parse_arguments(
   const std::optional<Command> command = command_named(command_word);
   if (!command) {
     error = "unknown command '" + shown(command_word) +
-            "' (catalog, extract, list, translate, tokenise, new, put)";
+            "' (catalog, extract, list, translate, find, tokenise, new, put)";
     return std::nullopt;
   }
   Request request;
@@ -272,6 +340,10 @@ std::optional<Request> parse_arguments(
   }
   if (request.command == Command::put && !request.as_name.empty() && request.names.size() != 1) {
     error = "--as names a single FILE";
+    return std::nullopt;
+  }
+  if (request.command == Command::find && request.names.empty()) {
+    error = "find takes -n NAME (a name or pattern), again for more";
     return std::nullopt;
   }
   if (request.command == Command::list && request.names.size() != 1) {

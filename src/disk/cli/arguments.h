@@ -16,7 +16,7 @@ inline constexpr std::string_view kStandardInput = "-";
 std::string_view usage_text();
 
 /// What a command line asks for.
-enum class Command { catalog, extract, list, translate, tokenise, create, put };
+enum class Command { catalog, extract, list, translate, tokenise, create, put, find };
 
 struct Request {
   Command command = Command::catalog;
@@ -27,6 +27,7 @@ struct Request {
   bool lossless = false;    ///< list, translate: the listing that keeps every byte
   bool all = false;         ///< extract: every file as stored, named NAME#TTAAAA
   bool text = false;        ///< extract: each text file also as plain text, NAME.txt
+  bool disks = false;       ///< extract: each disk an archive holds, back as a disk image
   /// new: the blank disk's file system ("dos33" or "prodos"), its DOS 3.3 volume number or
   /// its ProDOS volume name.
   std::string file_system;
@@ -39,6 +40,8 @@ struct Request {
   /// put: put even where it would otherwise refuse to drop or overwrite something (a locked
   /// file replaced, or bytes of the old program a plain listing could not show)
   bool force = false;
+  /// -1 (-q): only problems and the summary are told; 1 (-v): also what is passed by.
+  int verbosity = 0;
   /// Program names or patterns (* and ?, case ignored); none: every Applesoft program.
   std::vector<std::string> names;
 };
@@ -47,7 +50,9 @@ struct Request {
 /// them), or none with the complaint in `error`. Commands and options come in any order.
 /// Every positional word after the command is an IMAGE, but one that `names_host_entry`
 /// finds nothing for (after the first) is taken as a program name, as 1.0 took it, with a
-/// line in `notes` that -n is the way.
+/// line in `notes` that -n is the way; unless it looks like a path (a disk image's or an
+/// archive's ending, or a folder part on the host), when it stays an IMAGE to be told
+/// missing.
 std::optional<Request> parse_arguments(
     const std::vector<std::string>& arguments,
     const std::function<bool(const std::string&)>& names_host_entry, std::string& error,

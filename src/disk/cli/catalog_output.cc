@@ -4,7 +4,6 @@
 #include "common/shown_text.h"
 
 namespace verdanix::disk {
-namespace {
 
 std::string json_string(std::string_view text) {
   std::string json = "\"";
@@ -21,6 +20,8 @@ std::string json_string(std::string_view text) {
   }
   return json + "\"";
 }
+
+namespace {
 
 std::string right_aligned(const std::string& text, std::size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;

@@ -21,6 +21,9 @@ std::string catalog_json(const VolumeCatalog& catalog, std::string_view descript
                          const std::vector<std::string>& reports,
                          std::string_view second_volume = {});
 
+/// The text as a JSON string, each byte the code point of its number.
+std::string json_string(std::string_view text);
+
 /// A program's report as a JSON object.
 std::string report_json(const ProgramReport& report);
 

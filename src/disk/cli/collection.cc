@@ -5,8 +5,10 @@
 #include "disk/archive/binary_two.h"
 #include "disk/archive/nufx.h"
 #include "disk/archive/zip_archive.h"
+#include "disk/cli/disk_export.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/host_names.h"
+#include "disk/cli/passed_over.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/gzip.h"
 
@@ -157,6 +159,13 @@ void CollectionWalk::walk_folder(const std::string& path, const std::string& pla
     NameInfo what;
     if (const FsStatus status = services_.file_system.inspect_name(entry, what); status != kFsOk) {
       services_.on_problem(entry_place, unreachable(status));
+      continue;
+    }
+    if (const std::string why = not_walked_because(name, what, services_.output_folder);
+        !why.empty()) {
+      if (services_.on_not_walked) {
+        services_.on_not_walked(entry_place, why);
+      }
       continue;
     }
     const std::string entry_folder = folder_below(folder, name);
@@ -405,8 +414,9 @@ void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
   for (std::size_t index = 0; index < archive->members().size(); ++index) {
     const ArchivedFile& listed = archive->members()[index];
     std::string why;
-    Member member{listed.name, open_member(*archive, index, why), listed.file_type, listed.aux,
-                  index};
+    Member member{
+        listed.name,      open_member(*archive, index, why), listed.file_type, listed.aux, index,
+        listed.holds_disk};
     if (budget_.spent()) {
       tell_spent(place, archive->members().size() - index, archive->members().size());
       break;
@@ -431,7 +441,14 @@ void CollectionWalk::take_member(Member member, const std::string& place, const 
                                  bool straight, int depth, std::vector<FileVolume::File>& files) {
   const std::string member_place = place + "/" + member.name;
   const std::string member_folder = straight ? folder : folder_below(folder, member.name);
-  switch (kind_of(member)) {
+  const MemberKind kind = kind_of(member);
+  if (services_.every_disk && kind != MemberKind::archive &&
+      (member.holds_disk || has_disk_image_ending(member.name))) {
+    DiskInput disk{member_place, {}, std::move(member.bytes), member_folder, true, {}};
+    disk.block_order_record = member.holds_disk;
+    return services_.on_disk(std::move(disk));
+  }
+  switch (kind) {
     case MemberKind::archive:
     case MemberKind::disk:
       return walk_source(std::move(member.bytes), member_place, member_folder, true, true,
@@ -441,7 +458,10 @@ void CollectionWalk::take_member(Member member, const std::string& place, const 
           {member.name, member.file_type, member.aux, member.bytes->size(), member.index});
       return;
     case MemberKind::other:
-      return;  // neither a disk nor an Apple II file: passed over
+      if (services_.on_passed_over) {
+        services_.on_passed_over(member_place, "neither a disk image nor an Apple II file");
+      }
+      return;
   }
 }
 

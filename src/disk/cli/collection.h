@@ -28,6 +28,7 @@ struct DiskInput {
   bool quiet = false;  ///< met in a folder or an archive: a file that is no image is passed over
   /// The program and other files an archive holds beside its disks, read as a volume.
   std::shared_ptr<FileVolume> files;
+  bool block_order_record = false;  ///< a NuFX disk record: its bytes in ProDOS block order
 };
 
 /// The work one input file may cost, however deep its archives nest: the bytes of the
@@ -78,6 +79,15 @@ class CollectionWalk {
     std::function<void(const std::string& place, const std::string& why)> on_problem;
     /// Standard input a piece at a time, as DiskProgramServices reads it; null: none.
     std::function<bool(std::size_t limit, std::string& bytes)> read_input;
+    /// The folder the run writes to: never walked as input.
+    FileIdentity output_folder{};
+    /// A member of an archive that is neither a disk nor an Apple II file, and why.
+    std::function<void(const std::string& place, const std::string& why)> on_passed_over;
+    /// A folder not walked as input (hidden, or the output folder), and why.
+    std::function<void(const std::string& place, const std::string& why)> on_not_walked;
+    /// Every member that holds a disk (a NuFX disk record, or one named as a disk image)
+    /// is a disk, with a file system on it or not: for disks given back whole.
+    bool every_disk = false;
   };
 
   explicit CollectionWalk(Services services) : services_(std::move(services)) {}
@@ -93,6 +103,7 @@ class CollectionWalk {
     int file_type = -1;  ///< the ProDOS file type where the archive keeps one
     std::uint32_t aux = 0;
     std::size_t index = 0;  ///< in the archive
+    bool holds_disk = false;
   };
 
   void walk_folder(const std::string& path, const std::string& place, const std::string& folder,

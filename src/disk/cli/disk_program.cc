@@ -14,6 +14,7 @@
 #include "disk/cli/new_disk.h"
 #include "disk/cli/ordered_writes.h"
 #include "disk/cli/output_folder.h"
+#include "disk/cli/passed_over.h"
 #include "disk/cli/progress_line.h"
 #include "disk/cli/put_command.h"
 #include "disk/cli/tokenise_command.h"
@@ -36,13 +37,14 @@ std::string summary(const RunTally& tally, Command command) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
   };
   std::string line = counted(tally.images, "disk image", "disk images");
-  if (command != Command::catalog) {
+  if (command != Command::catalog && command != Command::find) {
     line += ", " + counted(tally.programs, "program", "programs") + ", " +
             counted(tally.written, "file written", "files written");
   }
   line += ", " + counted(tally.problems, "problem", "problems");
-  if (tally.passed_over > 0) {
-    line += ", " + counted(tally.passed_over, "file", "files") + " passed over (no disk image)";
+  if (!tally.passed_over.empty()) {
+    line += ", " + counted(tally.passed_over.size(), "file", "files") +
+            " passed over (each named above)";
   }
   return line;
 }
@@ -51,11 +53,32 @@ std::string summary(const RunTally& tally, Command command) {
 std::string progress_text(const RunTally& tally, Command command) {
   std::string text = std::string(kProgramName) + ": " + std::to_string(tally.images) +
                      (tally.images == 1 ? " disk image" : " disk images");
-  if (command != Command::catalog) {
+  if (command != Command::catalog && command != Command::find) {
     text +=
         ", " + std::to_string(tally.programs) + (tally.programs == 1 ? " program" : " programs");
   }
   return text + " so far...";
+}
+
+// Where the shell leaves patterns to the program, an IMAGE with * or ? that names no file
+// as written stands for the files it matches.
+void expand_images(Request& request, const DiskProgramServices& services,
+                   const std::function<bool(const std::string&)>& names_host_entry) {
+  if (!services.expand_pattern) {
+    return;
+  }
+  std::vector<std::string> images;
+  for (const std::string& image : request.images) {
+    std::vector<std::string> matches;
+    if (is_pattern(image) && !names_host_entry(image)) {
+      matches = services.expand_pattern(image);
+    }
+    if (matches.empty()) {
+      images.push_back(image);
+    }
+    images.insert(images.end(), matches.begin(), matches.end());
+  }
+  request.images = std::move(images);
 }
 
 // A folder to write to is there, or made now.
@@ -69,6 +92,17 @@ bool check_directory(const DiskProgramServices& services, const std::string& dir
   }
   services.err.write(std::string(kProgramName) + ": " + refusal + "\n");
   return false;
+}
+
+// The folder outputs go to, so that a walk of the folder around it passes it by; none
+// (all zero) when outputs go to the current folder or it cannot be looked at.
+FileIdentity output_folder_identity(FileSystem& file_system, const std::string& directory) {
+  NameInfo what;
+  if (directory.empty() || file_system.inspect_name(directory, what) != kFsOk ||
+      what.kind != NameKind::directory) {
+    return {};
+  }
+  return what.identity;
 }
 
 // Every IMAGE walked and each disk in it worked on; files are written in the background,
@@ -88,13 +122,14 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   StandardOutput& out =
       progress && plain.output_is_terminal ? progress->clearing(plain.out) : plain.out;
   StandardOutput& err = progress ? progress->clearing(plain.err) : plain.err;
-  const DiskProgramServices services{plain.file_system,        writes.in_turn(out),
-                                     writes.in_turn(err),      plain.read_input,
-                                     plain.output_is_terminal, plain.background};
+  DiskProgramServices services{plain.file_system, writes.in_turn(out),      writes.in_turn(err),
+                               plain.read_input,  plain.output_is_terminal, plain.background};
+  services.path_separator = plain.path_separator;
   int status = disk_status::kDone;
   std::vector<bool> names_found(request.names.size(), false);
   RunTally tally;
   std::size_t disks = 0;
+  std::size_t members_passed_over = 0;  ///< beside an archive's disks or files, not disks
   CollectionWalk walk(CollectionWalk::Services{
       services.file_system,
       [&](DiskInput input) {
@@ -110,7 +145,19 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
         ++tally.problems;
         status = std::max(status, disk_status::kSomeFilesNotDone);
       },
-      services.read_input});
+      services.read_input, output_folder_identity(plain.file_system, request.directory),
+      [&](const std::string& place, const std::string& why) {
+        services.err.write(program + ": " + shown_host(place) +
+                           ": passed over: " + shown_host(why) + "\n");
+        tally.passed_over.push_back({place, why});
+        ++members_passed_over;
+      },
+      [&](const std::string& place, const std::string& why) {
+        if (request.verbosity > 0) {
+          services.err.write(program + ": " + shown_host(place) + ": " + why + "\n");
+        }
+      },
+      request.disks});
   const bool several = request.images.size() > 1;
   std::set<std::string> folders;
   for (const std::string& image : request.images) {
@@ -125,21 +172,27 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
   if (tally.files_failed > 0) {
     status = std::max(status, disk_status::kSomeFilesNotDone);
   }
-  if (tally.json_documents > 0) {
-    services.out.write("\n]}\n");
-  }
-  const bool collection = several || disks != 1 || tally.passed_over > 0;
-  if (collection && request.command != Command::list) {
-    services.err.write(program + ": " + summary(tally, request.command) + "\n");
+  // A file passed over makes a run over one disk a collection; a stray member of the one
+  // archive named does not.
+  const bool collection = several || disks != 1 || tally.passed_over.size() > members_passed_over;
+  if (request.json && request.command == Command::find) {
+    services.out.write(found_json(tally.found, passed_over_json(tally.passed_over)));
+  } else if (request.json && (tally.json_documents > 0 || collection)) {
+    services.out.write(std::string(tally.json_documents > 0 ? "\n]" : "{\"disks\": []") + ",\n" +
+                       passed_over_json(tally.passed_over) + "}\n");
   }
   // Over many disks, a name is missing only when no disk holds it.
-  const bool among_many = several || tally.among_many;
+  const bool among_many = several || tally.among_many || request.command == Command::find;
   for (std::size_t name = 0; among_many && name < names_found.size(); ++name) {
     if (!names_found[name]) {
       services.err.write(program + ": " + shown(request.names[name]) +
                          ": no such file on any image\n");
+      ++tally.problems;
       status = std::max(status, disk_status::kSomeFilesNotDone);
     }
+  }
+  if (collection && request.command != Command::list) {
+    services.err.write(program + ": " + summary(tally, request.command) + "\n");
   }
   return status;
 }
@@ -164,9 +217,12 @@ int run_disk_program(const std::vector<std::string>& arguments,
     EntryInfo info;
     return services.file_system.inspect(path, info) == kFsOk && info.kind != EntryKind::missing;
   };
-  const std::optional<Request> request = parse_arguments(arguments, names_host_entry, error, notes);
-  for (const std::string& note : notes) {
-    services.err.write(program + ": " + note + "\n");
+  std::optional<Request> request = parse_arguments(arguments, names_host_entry, error, notes);
+  if (request) {
+    expand_images(*request, services, names_host_entry);
+  }
+  for (std::size_t i = 0; (!request || request->verbosity >= 0) && i < notes.size(); ++i) {
+    services.err.write(program + ": " + notes[i] + "\n");
   }
   if (!request) {
     services.err.write(program + ": " + error + "\n" + program + ": try '" + program +

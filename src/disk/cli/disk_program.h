@@ -37,6 +37,10 @@ struct DiskProgramServices {
   /// The columns of the terminal standard error goes to, read at each call (0: not known);
   /// null: not known.
   std::function<int()> error_columns = nullptr;
+  /// The files an IMAGE with * or ? names, where the shell left it to the program; null
+  /// (or an empty answer): the word as typed.
+  std::function<std::vector<std::string>(const std::string&)> expand_pattern = nullptr;
+  char path_separator = '/';  ///< what output paths are joined with
 };
 
 /// The whole of verdanix-disk: `arguments` are the words after the program's name.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/failure.h"
+#include "common/failure_text.h"
 #include "common/shown_text.h"
 
 namespace verdanix::disk {
@@ -72,20 +73,12 @@ std::string directory_of(const std::string& path) {
 
 std::string status_text(FsStatus status) {
   switch (status) {
-    case failure::kPathNotFound:
-      return "no such file or folder";
-    case failure::kAccessDenied:
-      return "access denied (or not a regular file)";
-    case failure::kDiskFull:
-      return "the disk is full (or the file is over the size limit)";
-    case failure::kWriteProtected:
-      return "write protected or locked";
     case kFsForeignLink:
       return "a symbolic link of another user's is on the way, never followed";
     case kFsNameMoved:
       return "its name leads to another file now (renamed or replaced meanwhile), which is kept";
     default:
-      return "the system refused it (" + std::to_string(status) + ")";
+      return failure_text(status);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "common/hex.h"
 #include "common/shown_text.h"
 #include "disk/cli/catalog_output.h"
+#include "disk/cli/disk_export.h"
 #include "disk/cli/host_names.h"
 #include "disk/cli/output_folder.h"
 #include "disk/fs/disk_state.h"
@@ -82,7 +83,7 @@ bool ImageRun::open_source() {
   FileSystem& files = services_.file_system;
   FsStatus status = files.open_for_reading(input_.path, handle_);
   if (status != kFsOk) {
-    problem("cannot open it: " + status_text(status));
+    unreadable("cannot open it: " + status_text(status));
     return false;
   }
   std::uint64_t size = 0;
@@ -91,7 +92,7 @@ bool ImageRun::open_source() {
     status = files.identity(handle_, image_identity_);
   }
   if (status != kFsOk) {
-    problem("cannot read it: " + status_text(status));
+    unreadable("cannot read it: " + status_text(status));
     return false;
   }
   source_ = std::make_shared<FileByteSource>(files, handle_, size);
@@ -110,7 +111,7 @@ bool ImageRun::open_image() {
                             &services_.file_system);
   }
   if (!disk_ && input_.quiet) {
-    ++tally_.passed_over;  // a file in a folder or an archive that is no disk image
+    pass_over(why);  // a file in a folder or an archive that is no disk image
     passed_over_ = true;
     return false;
   }
@@ -138,7 +139,7 @@ bool ImageRun::open_image() {
                              second_catalog_->problems.end());
   }
   if (!disk_->remains().empty()) {
-    message(disk_->remains());
+    note(disk_->remains());
   }
   std::vector<std::string> names;
   for (const CatalogEntry& entry : catalog_.entries) {
@@ -177,6 +178,22 @@ ImageRun::Match ImageRun::matches(const std::string& wanted, std::size_t index) 
     }
   }
   return Match::none;
+}
+
+// For a name found only below a directory: " (did you mean DIR/NAME?)", every such path.
+std::string ImageRun::whole_paths_hint(const std::string& wanted) const {
+  if (is_pattern(wanted)) {
+    return "";
+  }
+  const std::string folded = fold_case(wanted);
+  std::string paths;
+  for (const CatalogEntry& entry : catalog_.entries) {
+    const std::size_t slash = entry.name.find_last_of('/');
+    if (slash != std::string::npos && fold_case(entry.name.substr(slash + 1)) == folded) {
+      paths += (paths.empty() ? "" : " or ") + shown(entry.name);
+    }
+  }
+  return paths.empty() ? "" : " (did you mean " + paths + "?)";
 }
 
 // What a run without names takes: Applesoft programs; with --all every plain file, with
@@ -222,8 +239,9 @@ std::vector<std::size_t> ImageRun::selection() {
     }
     names_found_[name] = names_found_[name] || found;
     if (!found && request_.images.size() == 1 && input_.folder.empty()) {
-      message(shown(wanted) + ": no such file on the image");
+      message(shown(wanted) + ": no such file on the image" + whole_paths_hint(wanted));
       status_ = disk_status::kSomeFilesNotDone;
+      ++tally_.problems;
     }
   }
   std::sort(chosen.begin(), chosen.end());
@@ -231,23 +249,32 @@ std::vector<std::size_t> ImageRun::selection() {
 }
 
 std::string ImageRun::host_path(const std::string& name) const {
+  return host_path_in(input_.folder, name);
+}
+
+std::string ImageRun::host_path_in(const std::string& below, const std::string& name) const {
   std::string folder = request_.directory;
-  if (!input_.folder.empty()) {
+  if (!below.empty()) {
     const bool ends_in_slash = !folder.empty() && (folder.back() == '/' || folder.back() == '\\');
-    folder = folder.empty() ? input_.folder : folder + (ends_in_slash ? "" : "/") + input_.folder;
+    folder = folder.empty() ? below : folder + (ends_in_slash ? "" : "/") + below;
   }
   if (folder.empty()) {
     return name;
   }
   const char last = folder.back();
-  return folder + (last == '/' || last == '\\' ? "" : "/") + name;
+  std::string path = folder + (last == '/' || last == '\\' ? "" : "/") + name;
+  if (services_.path_separator != '/') {
+    // One separator all through (a host name never holds a /).
+    std::replace(path.begin(), path.end(), '/', services_.path_separator);
+  }
+  return path;
 }
 
 void ImageRun::write_file(const CatalogEntry& entry, const std::string& path, OutputKind kind,
                           std::string bytes, std::string told) {
   if (!input_.folder.empty() && !folder_made_) {
     // The disk's own folder under the output folder, made with its first file.
-    const std::string folder = path.substr(0, path.find_last_of('/'));
+    const std::string folder = path.substr(0, path.find_last_of(services_.path_separator));
     if (const std::string refusal = make_folders(services_.file_system, folder); !refusal.empty()) {
       return file_failed(entry, refusal);
     }
@@ -258,7 +285,8 @@ void ImageRun::write_file(const CatalogEntry& entry, const std::string& path, Ou
       message_line(image_, shown(entry.name) + ": cannot write " + path + ": ");
   writes_.write(path, kind, std::move(bytes), image_identity_,
                 [&out = services_.out, &err = services_.err, &tally = tally_, failed,
-                 told = std::move(told)](const std::string& refusal) {
+                 told = request_.verbosity < 0 ? std::string()
+                                               : std::move(told)](const std::string& refusal) {
                   if (refusal.empty()) {
                     out.write(told);
                     ++tally.written;
@@ -296,8 +324,8 @@ void ImageRun::process(std::size_t index) {
   ++tally_.programs;
   if (request_.command != Command::list && host_names_[index] != host_name(entry.name)) {
     // Two files of one name (DOS 3.3 allows it) are both kept, the later one renamed.
-    message(shown(entry.name) + ": a file before it has the same name; this one is " +
-            host_names_[index] + " on the host");
+    note(shown(entry.name) + ": written as " + host_names_[index] +
+         " on the host: a file before it has the same name");
   }
   if (request_.all || (request_.text && !entry.applesoft)) {
     return extract_stored(index);
@@ -316,16 +344,15 @@ void ImageRun::process(std::size_t index) {
   if (request_.lossless) {
     LosslessListing lossless = lossless_listing_text(program.bytes);
     if (lossless.bytes_after_end > 0) {
-      message(shown(entry.name) + ": the " + std::to_string(lossless.bytes_after_end) +
-              " bytes after the program's end are in no listing");
+      note(shown(entry.name) + ": the " + std::to_string(lossless.bytes_after_end) +
+           " bytes after the program's end are in no listing");
     }
     return deliver_listing(index, std::move(lossless.listing), kLosslessListingExtension);
   }
   Listing listing = listing_text(program.bytes);
   if (program.bytes.size() > kReadLimit) {
-    message(shown(entry.name) + ": " + std::to_string(program.bytes.size()) +
-            " bytes, listed whole; verdanix would read only the first " +
-            std::to_string(kReadLimit));
+    note(shown(entry.name) + ": " + std::to_string(program.bytes.size()) +
+         " bytes, listed whole; verdanix would read only the first " + std::to_string(kReadLimit));
   }
   deliver_listing(index, std::move(listing), kListingExtension);
 }
@@ -346,7 +373,8 @@ void ImageRun::deliver_listing(std::size_t index, Listing listing, std::string_v
   } else {
     const std::string path = host_path(host_names_[index] + std::string(extension));
     const std::string told = shown(entry.name) + " -> " + shown_host(path) + " (" +
-                             std::to_string(listing.lines) + " lines)\n";
+                             std::to_string(listing.lines) +
+                             (listing.lines == 1 ? " line)\n" : " lines)\n");
     write_file(entry, path, OutputKind::listing, std::move(listing.text), told);
   }
   if (listing.line_too_long) {
@@ -422,6 +450,24 @@ void ImageRun::show_catalog() {
   }
 }
 
+void ImageRun::show_found() {
+  for (std::size_t index = 0; index < catalog_.entries.size(); ++index) {
+    const CatalogEntry& entry = catalog_.entries[index];
+    for (std::size_t name = 0; name < request_.names.size(); ++name) {
+      const std::string& wanted = request_.names[name];
+      if (!entry.directory &&
+          (names_last_part(wanted, entry) || matches(wanted, index) != Match::none)) {
+        names_found_[name] = true;
+        tally_.found.push_back(found_file(image_, entry));
+        if (!request_.json) {
+          services_.out.write(found_line(tally_.found.back()));
+        }
+        break;
+      }
+    }
+  }
+}
+
 // An image without a single Applesoft program says what it holds instead.
 void ImageRun::note_what_was_skipped() {
   std::map<std::string, int> kinds;
@@ -435,15 +481,45 @@ void ImageRun::note_what_was_skipped() {
     counts +=
         (counts.empty() ? "" : ", ") + std::to_string(count) + " " + kind + (count == 1 ? "" : "s");
   }
-  message(counts.empty() ? "no files at all, so no Applesoft program"
-                         : "no Applesoft program: " + counts + ", not Applesoft");
+  note(counts.empty() ? "no files at all, so no Applesoft program"
+                      : "no Applesoft program: " + counts + ", not Applesoft");
+}
+
+int ImageRun::give_back_disk() {
+  if (!input_.source) {
+    // A disk file of the host is a disk image already; an archive's own files are none.
+    if (!input_.path.empty()) {
+      note("not in an archive: nothing to give back");
+    }
+    return disk_status::kDone;
+  }
+  ++tally_.images;
+  // The disk's own folder for outputs is where the disk itself goes.
+  const std::size_t slash = input_.folder.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : input_.folder.substr(0, slash);
+  const std::string held =
+      input_.folder.empty() ? host_name(last_part(image_)) : input_.folder.substr(slash + 1);
+  const std::string path =
+      host_path_in(folder, exported_disk_name(held, input_.block_order_record));
+  std::string bytes = input_.source->read_up_to(0, input_.source->size());
+  const std::string told = shown_host(image_) + " -> " + shown_host(path) + " (" +
+                           std::to_string(bytes.size()) + " bytes)\n";
+  CatalogEntry entry;
+  entry.name = last_part(image_);
+  write_file(entry, path, OutputKind::file, std::move(bytes), told);
+  return status_;
 }
 
 int ImageRun::execute() {
+  if (request_.disks) {
+    return give_back_disk();
+  }
   tally_.among_many = tally_.among_many || !input_.folder.empty();
   const bool opened = open_image();
   if (opened && request_.command == Command::catalog) {
     show_catalog();
+  } else if (opened && request_.command == Command::find) {
+    show_found();
   } else if (opened) {
     const std::vector<std::size_t> chosen = selection();
     if (chosen.empty() && request_.names.empty()) {

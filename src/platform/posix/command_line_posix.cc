@@ -52,6 +52,7 @@ void PosixExit::exit(int status) {
       // no memory for the line: the status still tells
     }
   }
+  write_fully(2, told_at_exit());
   std::exit(status);
 }
 

@@ -35,4 +35,13 @@ void use_binary_standard_streams() {
   // POSIX streams never change line ends.
 }
 
+// The shell has expanded every pattern already; one left is a name as typed.
+std::vector<std::string> host_pattern_matches(const std::string& /*pattern*/) {
+  return {};
+}
+
+char host_path_separator() {
+  return '/';
+}
+
 }  // namespace verdanix

@@ -57,6 +57,7 @@ void WindowsExit::exit(int status) {
       // no memory for the line: the status still tells
     }
   }
+  write_handle(STD_ERROR_HANDLE, told_at_exit());
   std::exit(status);
 }
 

@@ -2,11 +2,13 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/host_file_system.h"
 #include "platform/windows/clock_windows.h"
 #include "platform/windows/file_system_windows.h"
+#include "platform/windows/text_windows.h"
 
 namespace verdanix {
 
@@ -40,6 +42,35 @@ void use_binary_standard_streams() {
   _setmode(_fileno(stdin), _O_BINARY);  // an image read from standard input
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+// cmd.exe hands patterns over as typed: they are matched here, as a Windows user expects.
+std::vector<std::string> host_pattern_matches(const std::string& pattern) {
+  const std::size_t slash = pattern.find_last_of("/\\:");
+  const std::string folder = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileW(wide_path(pattern).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    return names;
+  }
+  do {
+    const std::wstring_view name = found.cFileName;
+    const std::optional<std::string> bytes = code_page_text(name);
+    // As cmd.exe's own listings, hidden and system files are left out.
+    const bool shown =
+        (found.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) == 0;
+    if (name != L"." && name != L".." && shown && bytes) {
+      names.push_back(folder + *bytes);
+    }
+  } while (FindNextFileW(search, &found) != 0);
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+char host_path_separator() {
+  return '\\';
 }
 
 }  // namespace verdanix

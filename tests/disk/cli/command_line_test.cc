@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "disk/cli/arguments.h"
+#include "disk/cli/disk_program.h"
+#include "platform/host_file_system.h"
 #include "support/disk_check.h"
 #include "support/disk_run.h"
 #include "support/sample_volumes.h"
@@ -31,6 +33,14 @@ class CommandLine : public ::testing::Test {
     folder_.write("none.dsk", writer.image());
   }
   std::string file(const std::string& name) const { return folder_.file(name); }
+  // damaged.dsk: GOOD, and BAD with its track/sector list off the disk.
+  void write_damaged_disk() const {
+    Dos33Writer writer;
+    writer.add({"GOOD", 0x02, false, with_length_prefix(program_of_lines(2))});
+    writer.add({"BAD", 0x02, false, with_length_prefix(program_of_lines(2))});
+    writer.catalog_entry(1)[0] = 40;
+    folder_.write("damaged.dsk", writer.image());
+  }
 
   ScratchFolder folder_;
 };
@@ -51,7 +61,16 @@ TEST_F(CommandLine, EachInvocationHasItsStatusAndFirstLines) {
       {{"extract", "{dos}", "DEMO", "-o", "{out}"},
        0,
        "DEMO -> {out}/DEMO (1413 bytes)",
-       "verdanix-disk: 'DEMO' names no file here: taken as a program name (-n DEMO says so)"},
+       "verdanix-disk: 'DEMO' taken as a program name: no file here has that name (-n DEMO says "
+       "so)"},
+      {{"translate", "{dos}", "EAMON_2.po", "-o", "{out}"},
+       2,
+       "DEMO -> {out}/dos.dsk/DEMO.axl",
+       "verdanix-disk: EAMON_2.po: cannot open it: no such file"},
+      {{"list", "{pro}", "hello"},
+       1,
+       "",
+       "verdanix-disk: {pro}: hello: no such file on the image (did you mean GAMES/HELLO?)"},
       {{"list", "{pro}", "games/h?llo"}, 0, "==> GAMES/HELLO <==", ""},
       {{"list", "{pro}", "-n", "SAPLING", "--lf"}, 0, " 10  PRINT \"SAP\"", ""},
       {{"translate", "{dos}", "-o", "{out}/made/here", "-n", "LOCKED"},
@@ -69,6 +88,13 @@ TEST_F(CommandLine, EachInvocationHasItsStatusAndFirstLines) {
       {{"list", "{dos}"}, 2, "", "verdanix-disk: list takes one NAME"},
       {{"catalog", "{dos}", "--lf"}, 2, "", "verdanix-disk: unknown option '--lf' for catalog"},
       {{"extract", "{dos}", "-n"}, 2, "", "verdanix-disk: -n needs a NAME"},
+      // The GNU forms: the value in the option's word.
+      {{"extract", "{dos}", "-o{out}", "--name=DEMO"}, 0, "DEMO -> {out}/DEMO (1413 bytes)", ""},
+      {{"extract", "{dos}", "-o={out}", "-nDEMO"}, 0, "DEMO -> {out}/DEMO (1413 bytes)", ""},
+      {{"new", "{out}/v.dsk", "--dos33", "--volume=9"}, 0, "", ""},
+      {{"extract", "{dos}", "--name="}, 2, "", "verdanix-disk: --name needs a NAME"},
+      {{"catalog", "{dos}", "--json=yes"}, 2, "", "verdanix-disk: --json takes no value"},
+      {{"translate", "{dos}", "-o{out}", "-n", "CON"}, 0, "CON -> {out}/%43ON.axl (1 line)", ""},
   };
   for (const Invocation& invocation : invocations) {
     ScratchFolder out;
@@ -108,11 +134,7 @@ TEST_F(CommandLine, AListOfSeveralProgramsHeadsEachWithItsName) {
 }
 
 TEST_F(CommandLine, ADamagedEntryIsReportedButTheCatalogSucceeds) {
-  Dos33Writer writer;
-  writer.add({"GOOD", 0x02, false, with_length_prefix(program_of_lines(2))});
-  writer.add({"BAD", 0x02, false, with_length_prefix(program_of_lines(2))});
-  writer.catalog_entry(1)[0] = 40;  // its track/sector list off the disk
-  folder_.write("damaged.dsk", writer.image());
+  write_damaged_disk();
   const DiskRun catalog = run_disk({"catalog", file("damaged.dsk")});
   EXPECT_EQ(catalog.status, 0);
   EXPECT_PRED2(contains, catalog.err, ": BAD: its track/sector list points off the disk");
@@ -137,6 +159,94 @@ TEST_F(CommandLine, TheSummaryCountsEveryProblemTold) {
   EXPECT_PRED2(contains, run.err, "verdanix-disk: 2 disk images, 3 problems\n");
 }
 
+// --quiet keeps the problems and the summary; the routine notes and the line per file
+// written go. --verbose also names each folder passed by.
+TEST_F(CommandLine, QuietLeavesOnlyProblemsAndTheSummary) {
+  write_damaged_disk();
+  std::filesystem::create_directory(file(".git"));
+  folder_.write(".git/hidden.dsk", dos_volume());
+  ScratchFolder out;
+  const DiskRun quiet = run_disk({"translate", folder_.path(), "-o", out.path(), "--quiet"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.out, "");
+  const std::string name = std::filesystem::path(folder_.path()).filename().string();
+  EXPECT_EQ(quiet.err,
+            "verdanix-disk: " + name +
+                "/damaged.dsk: BAD: its track/sector list points off the disk (track 40, "
+                "sector 2); not read\n"
+                "verdanix-disk: " +
+                name +
+                "/plain.txt: passed over: 12 bytes: not a disk image this program "
+                "reads (140 KB, 13-sector 113.75 KB, whole 512-byte blocks up to 32 "
+                "MB, 2IMG, nibble, WOZ or gzip)\n"
+                "verdanix-disk: 4 disk images, 14 programs, 13 files written, "
+                "1 problem, 1 file passed over (each named above)\n");
+  ScratchFolder again;
+  const DiskRun plain = run_disk({"translate", folder_.path(), "-o", again.path()});
+  EXPECT_PRED2(contains, plain.err, "none.dsk: no Applesoft program: 1 Integer BASIC program");
+  EXPECT_PRED2(contains, plain.out, "GOOD -> ");
+  EXPECT_EQ(plain.err.find(".git"), std::string::npos);
+  const DiskRun verbose = run_disk({"catalog", folder_.path(), "-v"});
+  EXPECT_PRED2(contains, verbose.err, name + "/.git: a hidden folder, not read\n");
+}
+
+// find prints the place of each file a name or pattern matches, in whatever directory,
+// on every disk of a folder; none found is status 1, as grep has it.
+TEST_F(CommandLine, FindNamesEachMatchingFileByItsPlace) {
+  const std::string name = std::filesystem::path(folder_.path()).filename().string();
+  const DiskRun run = run_disk({"find", folder_.path(), "-n", "hello", "--name=T*", "-q"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  // Files of every type are found, not only programs.
+  EXPECT_EQ(run.out, name + "/dos.dsk/TRAILING\n" + name + "/none.dsk/TOOL\n" + name +
+                         "/none.dsk/TOOL2\n" + name + "/pro.po/GAMES/HELLO\n" + name +
+                         "/pro.po/TREE\n");
+  const DiskRun json = run_disk({"find", file("pro.po"), "-n", "games/*", "--json"});
+  EXPECT_EQ(json.status, 0) << json.err;
+  const std::string pro = file("pro.po");
+  EXPECT_EQ(json.out, "{\"found\": [\n  {\"place\": \"" + pro +
+                          "/GAMES/HELLO\", \"type\": \"BAS\", \"length\": 522},\n  {\"place\": \"" +
+                          pro +
+                          "/GAMES/DEEP/MORE\", \"type\": \"BAS\", \"length\": 62}\n],\n"
+                          "\"passed_over\": []}\n");
+  const DiskRun none = run_disk({"find", file("pro.po"), "-n", "NOPE"});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.out, "");
+  EXPECT_PRED2(contains, none.err, "verdanix-disk: NOPE: no such file on any image\n");
+  EXPECT_EQ(run_disk({"find", file("pro.po")}).status, 2);  // no -n
+}
+
+// Where the shell leaves patterns to the program (cmd.exe), an IMAGE with * or ? stands
+// for the files it matches; a name that exists as written is never expanded.
+TEST_F(CommandLine, AnImagePatternTheShellLeftIsMatchedByTheProgram) {
+  // Where the host allows * in a name (not Windows), a file so named is read as it is.
+  folder_.write("odd*.dsk", dos_volume());
+  const bool literal = std::filesystem::exists(file("odd*.dsk"));
+  std::vector<std::string> asked;
+  const auto expand = [&](const std::string& pattern) {
+    asked.push_back(pattern);
+    return std::vector<std::string>{file("dos.dsk"), file("pro.po")};
+  };
+  std::string out;
+  std::string err;
+  StringStream out_stream(out);
+  StringStream err_stream(err);
+  const std::unique_ptr<FileSystem> files = open_host_file_system();
+  disk::DiskProgramServices services{*files, out_stream, err_stream};
+  services.expand_pattern = expand;
+  std::vector<std::string> words{"catalog", folder_.path() + "/*.x", "-q"};
+  if (literal) {
+    words.push_back(file("odd*.dsk"));
+  }
+  const int status = disk::run_disk_program(words, services);
+  EXPECT_EQ(status, 0) << err;
+  EXPECT_EQ(asked, std::vector<std::string>{folder_.path() + "/*.x"});
+  EXPECT_PRED2(contains, out, "==> " + file("dos.dsk") + " <==");
+  EXPECT_PRED2(contains, out, "==> " + file("pro.po") + " <==");
+  if (literal) {
+    EXPECT_PRED2(contains, out, "==> " + file("odd*.dsk") + " <==");
+  }
+}
+
 TEST_F(CommandLine, SeveralImagesAreEachDoneAndTheWorstStatusIsTheRunsStatus) {
   ScratchFolder out;
   const DiskRun run =
@@ -145,6 +255,8 @@ TEST_F(CommandLine, SeveralImagesAreEachDoneAndTheWorstStatusIsTheRunsStatus) {
   EXPECT_EQ(run.status, 2);  // plain.txt is no disk image
   EXPECT_PRED2(contains, run.err, "plain.txt: 12 bytes: not a disk image");
   EXPECT_PRED2(contains, run.err, "verdanix-disk: NOWHERE: no such file on any image\n");
+  // The summary comes last and counts the missing name among the problems.
+  EXPECT_PRED2(contains, run.err, "files written, 2 problems\n");
   EXPECT_EQ(run.err.find("SAPLING"), std::string::npos);  // on one of the images
   // Each IMAGE's outputs in a folder of its own, named for it.
   EXPECT_EQ(out.names(), (std::vector<std::string>{"dos.dsk", "pro.po"}));
@@ -205,6 +317,32 @@ TEST(NamePattern, StarAndQuestionMarkMatchIgnoringCase) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(disk::matches_pattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+  }
+}
+
+// After the first IMAGE, a word that names nothing here is a program name (as 1.0 took
+// it) unless it looks like a path the user typed: then it stays an IMAGE, told missing.
+TEST(PositionalWords, APathThatIsNotThereStaysAnImage) {
+  struct Case {
+    const char* word;
+    bool image;
+  };
+  const Case cases[] = {
+      {"EAMON_2.po", true}, {"games.SHK", true}, {"disks/", true},       {"./STARTUP", true},
+      {"/tmp/x", true},     {"here/GAME", true}, {"GAMES/HELLO", false}, {"STARTUP", false},
+      {"MAIN.PGM", false},  {"there", true},  // named by the host
+  };
+  const auto names_host_entry = [](const std::string& path) {
+    return path == "here" || path == "there";
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    std::vector<std::string> notes;
+    const auto request =
+        disk::parse_arguments({"translate", "a.dsk", c.word}, names_host_entry, error, notes);
+    ASSERT_TRUE(request) << error;
+    EXPECT_EQ(request->images.size(), c.image ? 2U : 1U) << c.word;
+    EXPECT_EQ(notes.empty(), c.image) << c.word;
   }
 }
 

@@ -179,7 +179,7 @@ TEST_F(HeldFileTest, AnyFailureOnTheWayLeavesTheImageAndNoTemporaryFile) {
   const Case cases[] = {
       {"owner refused", {Op::give_facts_of, 75}, "could not have its owner and group"},
       {"disk full", {Op::write, 61, 1, "", 100}, "the disk is full"},
-      {"flush refused", {Op::flush, 72}, "refused it (72)"},
+      {"flush refused", {Op::flush, 72}, "could not read or write it"},
       {"name moved", {Op::rename_temporary_over, kFsNameMoved}, "leads to another file now"},
   };
   for (const Case& c : cases) {

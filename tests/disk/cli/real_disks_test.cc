@@ -58,7 +58,7 @@ TEST(RealDisks, TwoFilesOfOneNameAreBothKept) {
   EXPECT_EQ(folder.read("HELLO.axl"), verdanix_listing(program_of_lines(2, "FIRST")));
   EXPECT_EQ(folder.read("HELLO~2.axl"), verdanix_listing(program_of_lines(3, "SECOND")));
   EXPECT_PRED2(contains, run.err,
-               ": HELLO: a file before it has the same name; this one is HELLO~2 on the host\n");
+               ": HELLO: written as HELLO~2 on the host: a file before it has the same name\n");
 }
 
 // A copy-protected disk's VTOC: odd values where DOS never looks, a catalog where it does.

@@ -64,7 +64,7 @@ echo "ok: name typed at the prompt under Wine"
 stop_pane
 (cd "$WORK" && timeout 120 setsid -w "$WINE" "$VERDANIX" --version </dev/null >"$BASE/out.txt" 2>/dev/null) ||
   fail "--version failed"
-[[ "$(cat "$BASE/out.txt")" == "verdanix $(sed -n 's/^project(verdanix VERSION \([0-9]*\.[0-9]*\) .*/\1.0/p' "$SOURCE_DIR/CMakeLists.txt")" ]] ||
+[[ "$(cat "$BASE/out.txt")" == "verdanix $(sed -n 's/^project(verdanix VERSION \([0-9.]*\) .*/\1/p' "$SOURCE_DIR/CMakeLists.txt")" ]] ||
   { cat -A "$BASE/out.txt" >&2; fail "--version wrote something else"; }
 status=0
 (cd "$WORK" && timeout 120 setsid -w "$WINE" "$VERDANIX" NOPE.BAS </dev/null >"$BASE/out.txt" 2>"$BASE/err.txt") ||

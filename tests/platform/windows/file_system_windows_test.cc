@@ -12,6 +12,7 @@
 
 #include "common/failure.h"
 #include "files/file_store.h"
+#include "platform/host_file_system.h"
 
 namespace verdanix {
 namespace {
@@ -314,6 +315,17 @@ TEST(WindowsErrorTable, EachCodeHasItsNumber) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(status_from_windows_error(c.error), c.number);
   }
+}
+
+// cmd.exe leaves patterns to the program: an IMAGE with * or ? is matched in its folder,
+// in name order, hidden and system files left out as cmd.exe's own listings leave them.
+TEST_F(WindowsFileSystemTest, APatternOfTheCommandLineNamesTheFilesItMatches) {
+  EXPECT_EQ(host_pattern_matches("*.BAS"),
+            (std::vector<std::string>{"LOCKED.BAS", "PROG.BAS", "SUB.BAS"}));
+  EXPECT_EQ(host_pattern_matches("FULL\\*.bas"), std::vector<std::string>{"FULL\\INNER.BAS"});
+  EXPECT_EQ(host_pattern_matches("FULL/I?NER.BAS"), std::vector<std::string>{"FULL/INNER.BAS"});
+  EXPECT_TRUE(host_pattern_matches("NONE*").empty());
+  EXPECT_EQ(host_path_separator(), '\\');
 }
 
 }  // namespace
