@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "applesoft/listing.h"
+#include "basic/applesoft/listing.h"
 #include "disk/cli/host_names.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/byte_source.h"

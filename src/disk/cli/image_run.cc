@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <map>
 
-#include "applesoft/listing.h"
-#include "applesoft/lossless_listing.h"
-#include "applesoft/program_report.h"
+#include "basic/applesoft/listing.h"
+#include "basic/applesoft/lossless_listing.h"
+#include "basic/applesoft/program_report.h"
 #include "common/hex.h"
 #include "common/shown_text.h"
 #include "disk/cli/catalog_output.h"

@@ -3,9 +3,9 @@
 #include <array>
 #include <map>
 
-#include "applesoft/line_links.h"
-#include "applesoft/program_text.h"
-#include "applesoft/tokeniser.h"
+#include "basic/applesoft/line_links.h"
+#include "basic/applesoft/program_text.h"
+#include "basic/applesoft/tokeniser.h"
 #include "common/ascii.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/byte_source.h"

@@ -1,6 +1,6 @@
 #include "disk/cli/tokenise_command.h"
 
-#include "applesoft/tokeniser.h"
+#include "basic/applesoft/tokeniser.h"
 #include "common/shown_text.h"
 #include "disk/cli/arguments.h"
 #include "disk/cli/host_files.h"

@@ -1,5 +1,5 @@
 #include "disk/fs/dos33.h"
-#include "applesoft/line_links.h"
+#include "basic/applesoft/line_links.h"
 #include "common/hex.h"
 
 #include <array>

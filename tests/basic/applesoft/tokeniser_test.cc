@@ -1,6 +1,6 @@
 // Text back to the program Applesoft would store: typed lines by Applesoft's own rules, a
 // listing by the keyword texts it shows, and the round trip over whole programs.
-#include "applesoft/tokeniser.h"
+#include "basic/applesoft/tokeniser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <random>
 
-#include "applesoft/listing.h"
+#include "basic/applesoft/listing.h"
 
 namespace verdanix {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "applesoft/keyword_table.h"
-#include "applesoft/line_decoder.h"
+#include "basic/applesoft/keyword_table.h"
+#include "basic/applesoft/line_decoder.h"
 #include "common/byte_text.h"
 
 namespace verdanix {

@@ -1,11 +1,11 @@
-#include "applesoft/tokeniser.h"
+#include "basic/applesoft/tokeniser.h"
 
 #include <map>
 #include <optional>
 #include <utility>
 
-#include "applesoft/listing.h"
-#include "applesoft/program_text.h"
+#include "basic/applesoft/listing.h"
+#include "basic/applesoft/program_text.h"
 
 namespace verdanix {
 namespace {

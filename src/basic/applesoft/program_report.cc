@@ -1,10 +1,10 @@
-#include "applesoft/program_report.h"
+#include "basic/applesoft/program_report.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "applesoft/line_links.h"
-#include "applesoft/listing.h"
+#include "basic/applesoft/line_links.h"
+#include "basic/applesoft/listing.h"
 #include "common/failure.h"
 #include "common/little_endian.h"
 

@@ -1,4 +1,4 @@
-#include "applesoft/keyword_table.h"
+#include "basic/applesoft/keyword_table.h"
 
 #include <cstddef>
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "applesoft/keyword_table.h"
+#include "basic/applesoft/keyword_table.h"
 #include "common/byte_text.h"
 
 namespace verdanix {

@@ -1,4 +1,4 @@
-#include "applesoft/line_decoder.h"
+#include "basic/applesoft/line_decoder.h"
 
 #include <algorithm>
 #include <cstring>

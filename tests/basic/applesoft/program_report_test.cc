@@ -1,13 +1,13 @@
 // What the report tells of a program image: hidden bytes, broken links, line numbers out
 // of order or past what Applesoft takes typed, long lines, and verdanix's cut.
-#include "applesoft/program_report.h"
+#include "basic/applesoft/program_report.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "applesoft/line_links.h"
+#include "basic/applesoft/line_links.h"
 
 namespace verdanix {
 namespace {

@@ -1,4 +1,4 @@
-#include "applesoft/listing.h"
+#include "basic/applesoft/listing.h"
 
 #include "common/failure.h"
 

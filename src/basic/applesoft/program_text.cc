@@ -1,4 +1,4 @@
-#include "applesoft/program_text.h"
+#include "basic/applesoft/program_text.h"
 
 #include "common/hex.h"
 

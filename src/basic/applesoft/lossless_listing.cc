@@ -1,11 +1,11 @@
-#include "applesoft/lossless_listing.h"
+#include "basic/applesoft/lossless_listing.h"
 
 #include <string>
 #include <vector>
 
-#include "applesoft/line_links.h"
-#include "applesoft/program_text.h"
-#include "applesoft/tokeniser.h"
+#include "basic/applesoft/line_links.h"
+#include "basic/applesoft/program_text.h"
+#include "basic/applesoft/tokeniser.h"
 #include "common/byte_text.h"
 
 namespace verdanix {

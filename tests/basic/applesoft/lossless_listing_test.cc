@@ -1,6 +1,6 @@
 // The lossless listing: laid out as the listing, every byte kept, and tokenise gives the
 // program back from it byte for byte, for programs no typing could make.
-#include "applesoft/lossless_listing.h"
+#include "basic/applesoft/lossless_listing.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <iterator>
 #include <random>
 
-#include "applesoft/tokeniser.h"
+#include "basic/applesoft/tokeniser.h"
 
 namespace verdanix {
 namespace {

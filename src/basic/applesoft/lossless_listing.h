@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "applesoft/listing.h"
+#include "basic/applesoft/listing.h"
 
 namespace verdanix {
 

@@ -1,4 +1,4 @@
-#include "applesoft/line_links.h"
+#include "basic/applesoft/line_links.h"
 
 #include <algorithm>
 
