@@ -1,6 +1,6 @@
 #include "disk/archive/file_volume.h"
 
-#include "disk/fs/prodos.h"
+#include "disk/fs/prodos/prodos_volume.h"
 
 namespace verdanix::disk {
 namespace {

@@ -6,8 +6,9 @@
 #include "common/shown_text.h"
 #include "disk/cli/host_files.h"
 #include "disk/encoding/sectors.h"
-#include "disk/fs/blank_disk.h"
 #include "disk/fs/disk_image.h"
+#include "disk/fs/dos33/blank_dos33.h"
+#include "disk/fs/prodos/blank_prodos.h"
 #include "disk/image/gzip.h"
 #include "disk/image/two_img.h"
 

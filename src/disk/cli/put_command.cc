@@ -6,6 +6,7 @@
 #include "disk/cli/program_file.h"
 #include "disk/fs/disk_image.h"
 #include "disk/fs/disk_state.h"
+#include "disk/fs/prodos/put_prodos.h"
 #include "disk/fs/program_writer.h"
 #include "disk/image/byte_source.h"
 #include "disk/image/two_img.h"

@@ -1,7 +1,7 @@
 #include "disk/fs/disk_image.h"
 
-#include "disk/fs/dos33.h"
-#include "disk/fs/prodos.h"
+#include "disk/fs/dos33/dos33_volume.h"
+#include "disk/fs/prodos/prodos_volume.h"
 
 namespace verdanix::disk {
 

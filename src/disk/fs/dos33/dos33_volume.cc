@@ -1,6 +1,8 @@
-#include "disk/fs/dos33.h"
+#include "disk/fs/dos33/dos33_volume.h"
 #include "basic/applesoft/line_links.h"
 #include "common/hex.h"
+#include "common/little_endian.h"
+#include "disk/fs/dos33/layout.h"
 
 #include <array>
 #include <bitset>
@@ -8,28 +10,26 @@
 namespace verdanix::disk {
 namespace {
 
-constexpr int kVtocTrack = 17;
-constexpr std::size_t kVtocCatalogTrack = 0x01;
-constexpr std::size_t kVtocVolume = 0x06;
-constexpr std::size_t kVtocPairsPerList = 0x27;
-constexpr std::size_t kVtocTracks = 0x34;
-constexpr std::size_t kVtocSectors = 0x35;
-constexpr std::size_t kVtocBytesPerSector = 0x36;
-constexpr std::size_t kVtocBitmap = 0x38;
-
-constexpr std::size_t kFirstEntry = 0x0B;
-constexpr std::size_t kEntryLength = 35;
-constexpr int kEntriesPerSector = 7;
-constexpr std::size_t kEntryType = 2;
-constexpr std::size_t kEntryName = 3;
-constexpr std::size_t kNameLength = 30;
-constexpr std::size_t kEntrySectors = 33;
-constexpr std::uint8_t kNeverUsed = 0x00;
-constexpr std::uint8_t kDeleted = 0xFF;
-constexpr std::uint8_t kLockBit = 0x80;
-
-constexpr std::size_t kFirstPair = 0x0C;
-constexpr int kPairsPerList = 122;
+using dos33::kCatalogTrack;
+using dos33::kDeleted;
+using dos33::kEntriesPerSector;
+using dos33::kEntryLength;
+using dos33::kEntryName;
+using dos33::kEntrySectors;
+using dos33::kEntryType;
+using dos33::kFirstEntry;
+using dos33::kFirstPair;
+using dos33::kLockBit;
+using dos33::kNameLength;
+using dos33::kNeverUsed;
+using dos33::kPairsPerList;
+using dos33::kVtocBitmap;
+using dos33::kVtocBytesPerSector;
+using dos33::kVtocCatalogTrack;
+using dos33::kVtocPairsPerList;
+using dos33::kVtocSectors;
+using dos33::kVtocTracks;
+using dos33::kVtocVolume;
 
 constexpr int kApplesoftType = 0x02;
 constexpr int kIntegerType = 0x01;
@@ -85,7 +85,7 @@ bool plausible_entry(const std::uint8_t* entry, int sectors_per_track) {
 template <typename Visit>
 void walk_catalog(Disk& disk, std::string& problem, Visit visit) {
   Sector sector{};
-  if (disk.read_sector(kVtocTrack, 0, sector) != ReadResult::ok) {
+  if (disk.read_sector(kCatalogTrack, 0, sector) != ReadResult::ok) {
     problem = "the VTOC cannot be read";
     return;
   }
@@ -161,7 +161,7 @@ bool catalog_found(Disk& disk, const Sector& vtoc) {
 bool Dos33Volume::recognises(Disk& disk) {
   Sector vtoc{};
   const int per_track = disk.sectors_per_track();
-  if (per_track == 0 || disk.read_sector(kVtocTrack, 0, vtoc) != ReadResult::ok ||
+  if (per_track == 0 || disk.read_sector(kCatalogTrack, 0, vtoc) != ReadResult::ok ||
       vtoc[kVtocCatalogTrack] == 0 ||
       !on_disk(vtoc[kVtocCatalogTrack], vtoc[kVtocCatalogTrack + 1], per_track)) {
     return false;
@@ -224,7 +224,7 @@ VolumeCatalog Dos33Volume::read_catalog() {
   catalog.unit = "sectors";
   catalog.total = static_cast<std::uint32_t>(kTracks * per_track);
   Sector vtoc{};
-  if (disk_.read_sector(kVtocTrack, 0, vtoc) == ReadResult::ok) {
+  if (disk_.read_sector(kCatalogTrack, 0, vtoc) == ReadResult::ok) {
     catalog.volume = std::to_string(vtoc[kVtocVolume]);
     std::uint32_t free = 0;
     for (int track = 0; track < kTracks; ++track) {
@@ -250,7 +250,7 @@ VolumeCatalog Dos33Volume::read_catalog() {
       entry.type = type_letter(entry.type_code);
       entry.locked = (raw[kEntryType] & kLockBit) != 0;
       entry.access = entry.locked ? "*" : " ";
-      entry.used = static_cast<std::uint32_t>(raw[kEntrySectors] | (raw[kEntrySectors + 1] << 8));
+      entry.used = word_at(raw + kEntrySectors);
       entry.applesoft = entry.type_code == kApplesoftType;
       entry.id = first_lists_.size();
       first_lists_.push_back(static_cast<std::uint32_t>((raw[0] << 8) | raw[1]));
@@ -338,9 +338,9 @@ void Dos33Volume::describe_entry(CatalogEntry& entry) {
   }
   // A binary file starts with its load address, then the length; the others with the length.
   const std::size_t at = entry.type_code == kBinaryType ? 2 : 0;
-  entry.length = static_cast<std::uint64_t>(first[at] | (first[at + 1] << 8));
+  entry.length = word_at(first.data() + at);
   if (entry.type_code == kBinaryType) {
-    entry.aux = static_cast<std::uint32_t>(first[0] | (first[1] << 8));
+    entry.aux = word_at(first.data());
   }
 }
 
@@ -374,11 +374,6 @@ ProgramBytes Dos33Volume::read_data(const CatalogEntry& entry, Enough enough) {
 
 namespace {
 
-std::size_t word_at(const std::string& bytes, std::size_t at) {
-  return static_cast<std::size_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                  (static_cast<std::uint8_t>(bytes[at + 1]) << 8));
-}
-
 // A file whose data starts with a header of `header` bytes, its length in the two at
 // `length_at`: the bytes after the header, exactly that many.
 ProgramBytes cut_to_length(ProgramBytes data, std::size_t header, std::size_t length_at) {
@@ -386,7 +381,7 @@ ProgramBytes cut_to_length(ProgramBytes data, std::size_t header, std::size_t le
     return data;
   }
   const std::size_t wanted =
-      data.bytes.size() < header ? header : header + word_at(data.bytes, length_at);
+      data.bytes.size() < header ? header : header + little_endian(data.bytes, length_at, 2);
   if (data.bytes.size() < wanted) {
     const std::size_t held = data.bytes.size() < header ? 0 : data.bytes.size() - header;
     data.problem = "it ends after " + std::to_string(held) + " bytes, before its length of " +
@@ -401,7 +396,7 @@ ProgramBytes cut_to_length(ProgramBytes data, std::size_t header, std::size_t le
 // The sectors needed to hold a header of `header` bytes and the length it gives.
 auto enough_for_length(std::size_t header, std::size_t length_at) {
   return [header, length_at](const std::string& bytes) {
-    return bytes.size() >= header && bytes.size() >= header + word_at(bytes, length_at);
+    return bytes.size() >= header && bytes.size() >= header + little_endian(bytes, length_at, 2);
   };
 }
 
@@ -435,7 +430,7 @@ StoredFile Dos33Volume::read_file(const CatalogEntry& entry) {
     file.aux = entry.type_code == kApplesoftType ? kApplesoftLoadAddress : 0;
   } else if (entry.type_code == kBinaryType) {
     data = read_data(entry, enough_for_length(4, 2));
-    file.aux = data.bytes.size() >= 2 ? static_cast<std::uint32_t>(word_at(data.bytes, 0)) : 0;
+    file.aux = data.bytes.size() >= 2 ? little_endian(data.bytes, 0, 2) : 0;
     data = cut_to_length(std::move(data), 4, 2);
   } else {
     data = read_data(entry, [](const std::string&) { return false; });  // every sector
@@ -452,7 +447,7 @@ bool Dos33Volume::footprint(std::vector<bool>& used) {
       used[block] = true;
     }
   };
-  mark(kVtocTrack, 0);
+  mark(kCatalogTrack, 0);
   std::string problem;
   walk_catalog(disk_, problem, [&](const Sector&, int track, int number) {
     mark(track, number);
@@ -476,7 +471,7 @@ bool Dos33Volume::footprint(std::vector<bool>& used) {
 
 bool Dos33Volume::marks_used(std::uint32_t block) {
   Sector vtoc{};
-  if (disk_.read_sector(kVtocTrack, 0, vtoc) != ReadResult::ok || !disk_.is_floppy()) {
+  if (disk_.read_sector(kCatalogTrack, 0, vtoc) != ReadResult::ok || !disk_.is_floppy()) {
     return false;
   }
   // Each track's four bytes: sectors 15 to 8, then 7 to 0, a set bit a free sector.

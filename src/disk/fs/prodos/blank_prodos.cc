@@ -1,63 +1,56 @@
-#include "disk/fs/blank_disk.h"
+#include "disk/fs/prodos/blank_prodos.h"
 
 #include <algorithm>
 #include <cstdint>
 
+#include "common/little_endian.h"
 #include "disk/encoding/sectors.h"
+#include "disk/fs/prodos/layout.h"
 
 namespace verdanix::disk {
 namespace {
 
 constexpr std::size_t kFloppyBytes = std::size_t{kFloppySectors} * kSectorSize;
-constexpr int kCatalogTrack = 17;
 constexpr std::uint32_t kBlocks = kFloppySectors / 2;
 constexpr std::uint32_t kBitmapBlock = 6;
-constexpr std::size_t kLongestProdosName = 15;
-
-std::uint8_t* sector_at(std::string& disk, int track, int sector) {
-  return reinterpret_cast<std::uint8_t*>(disk.data()) +
-         (static_cast<std::size_t>(track) * kSectorsPerTrack + static_cast<std::size_t>(sector)) *
-             kSectorSize;
-}
+constexpr std::size_t kLongestProdosName = prodos::kLongestName;
+constexpr std::size_t kEntryLength = prodos::kStandardEntryLength;
+constexpr std::size_t kEntriesPerBlock = prodos::kStandardEntriesPerBlock;
+constexpr std::uint8_t kSeedling = prodos::kSeedling;
+constexpr std::uint8_t kSapling = prodos::kSapling;
+constexpr std::uint32_t kMostSaplingBlocks = prodos::kPointersPerIndex;
 
 std::uint8_t* block_at(std::string& disk, std::uint32_t block) {
   return reinterpret_cast<std::uint8_t*>(disk.data()) + std::size_t{block} * kBlockSize;
 }
 
-void put_word(std::uint8_t* at, std::uint32_t value) {
-  at[0] = static_cast<std::uint8_t>(value & 0xFF);
-  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+// The first free block of the bitmap, taken; 0 when none is left.
+std::uint32_t take_block(std::string& disk) {
+  std::uint8_t* bitmap = block_at(disk, kBitmapBlock);
+  for (std::uint32_t block = 0; block < kBlocks; ++block) {
+    const auto bit = static_cast<std::uint8_t>(0x80 >> (block % 8));
+    if ((bitmap[block / 8] & bit) != 0) {
+      bitmap[block / 8] = static_cast<std::uint8_t>(bitmap[block / 8] & ~bit);
+      return block;
+    }
+  }
+  return 0;
+}
+
+// The first free entry of the volume directory, or null.
+std::uint8_t* free_entry(std::string& disk) {
+  for (std::uint32_t block = 2; block <= 5; ++block) {
+    for (std::size_t index = block == 2 ? 1 : 0; index < kEntriesPerBlock; ++index) {
+      std::uint8_t* entry = block_at(disk, block) + 4 + index * kEntryLength;
+      if ((entry[0] >> 4) == 0) {
+        return entry;
+      }
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
-
-std::string blank_dos33_disk(int volume_number) {
-  std::string disk(kFloppyBytes, '\0');
-  std::uint8_t* vtoc = sector_at(disk, kCatalogTrack, 0);
-  vtoc[0x01] = kCatalogTrack;  // the catalog starts at track 17, sector 15
-  vtoc[0x02] = kSectorsPerTrack - 1;
-  vtoc[0x03] = 3;  // DOS 3.3
-  vtoc[0x06] = static_cast<std::uint8_t>(volume_number);
-  vtoc[0x27] = 122;            // track/sector pairs a list
-  vtoc[0x30] = kCatalogTrack;  // the last track given out, and the way to go from it
-  vtoc[0x31] = 1;
-  vtoc[0x34] = kTracks;
-  vtoc[0x35] = kSectorsPerTrack;
-  put_word(vtoc + 0x36, kSectorSize);
-  for (int track = 1; track < kTracks; ++track) {
-    if (track != kCatalogTrack) {
-      vtoc[0x38 + track * 4] = 0xFF;  // all 16 sectors free
-      vtoc[0x39 + track * 4] = 0xFF;
-    }
-  }
-  // The catalog: sectors 15 down to 1, each leading to the next.
-  for (int sector = kSectorsPerTrack - 1; sector >= 1; --sector) {
-    std::uint8_t* catalog = sector_at(disk, kCatalogTrack, sector);
-    catalog[0x01] = sector > 1 ? kCatalogTrack : 0;
-    catalog[0x02] = static_cast<std::uint8_t>(sector > 1 ? sector - 1 : 0);
-  }
-  return disk;
-}
 
 std::string prodos_name_problem(const std::string& name) {
   if (name.empty() || name.size() > kLongestProdosName) {
@@ -99,42 +92,6 @@ std::string blank_prodos_disk(const std::string& name) {
   }
   return disk;
 }
-
-namespace {
-
-constexpr std::size_t kEntryLength = 0x27;
-constexpr std::size_t kEntriesPerBlock = 13;
-constexpr std::uint8_t kSeedling = 1;
-constexpr std::uint8_t kSapling = 2;
-constexpr std::uint32_t kMostSaplingBlocks = 256;
-
-// The first free block of the bitmap, taken; 0 when none is left.
-std::uint32_t take_block(std::string& disk) {
-  std::uint8_t* bitmap = block_at(disk, kBitmapBlock);
-  for (std::uint32_t block = 0; block < kBlocks; ++block) {
-    const auto bit = static_cast<std::uint8_t>(0x80 >> (block % 8));
-    if ((bitmap[block / 8] & bit) != 0) {
-      bitmap[block / 8] = static_cast<std::uint8_t>(bitmap[block / 8] & ~bit);
-      return block;
-    }
-  }
-  return 0;
-}
-
-// The first free entry of the volume directory, or null.
-std::uint8_t* free_entry(std::string& disk) {
-  for (std::uint32_t block = 2; block <= 5; ++block) {
-    for (std::size_t index = block == 2 ? 1 : 0; index < kEntriesPerBlock; ++index) {
-      std::uint8_t* entry = block_at(disk, block) + 4 + index * kEntryLength;
-      if ((entry[0] >> 4) == 0) {
-        return entry;
-      }
-    }
-  }
-  return nullptr;
-}
-
-}  // namespace
 
 std::string add_prodos_file(std::string& disk, const std::string& name, std::string_view bytes,
                             int file_type, std::uint32_t aux) {
@@ -180,14 +137,6 @@ std::string add_prodos_file(std::string& disk, const std::string& name, std::str
   std::uint8_t* header = block_at(disk, 2) + 4;
   put_word(header + 0x21, (header[0x21] | header[0x22] << 8) + 1u);
   return "";
-}
-
-void hold_dos33_boot_tracks(std::string& disk) {
-  std::uint8_t* vtoc = sector_at(disk, kCatalogTrack, 0);
-  for (int track = 1; track <= 2; ++track) {
-    vtoc[0x38 + track * 4] = 0;
-    vtoc[0x39 + track * 4] = 0;
-  }
 }
 
 }  // namespace verdanix::disk

@@ -1,6 +1,8 @@
-#include "disk/fs/prodos.h"
+#include "disk/fs/prodos/prodos_volume.h"
 #include "common/hex.h"
+#include "common/little_endian.h"
 #include "common/shown_text.h"
+#include "disk/fs/prodos/layout.h"
 
 #include <algorithm>
 #include <array>
@@ -9,41 +11,35 @@
 namespace verdanix::disk {
 namespace {
 
-constexpr std::uint32_t kVolumeDirectoryBlock = 2;
-constexpr std::size_t kFirstEntry = 4;
-constexpr int kVolumeHeader = 0xF;
-constexpr int kSubdirectoryHeader = 0xE;
-constexpr int kSeedling = 1;
-constexpr int kSapling = 2;
-constexpr int kTree = 3;
-constexpr int kSubdirectory = 0xD;
-constexpr std::size_t kMinimumEntryLength = 0x27;
-
-// Offsets inside an entry.
-constexpr std::size_t kName = 1;
-constexpr std::size_t kFileType = 0x10;
-constexpr std::size_t kKeyPointer = 0x11;
-constexpr std::size_t kBlocksUsed = 0x13;
-constexpr std::size_t kEndOfFile = 0x15;
-constexpr std::size_t kCreated = 0x18;
-constexpr std::size_t kAccess = 0x1E;
-constexpr std::size_t kAuxType = 0x1F;
-constexpr std::size_t kModified = 0x21;
-constexpr std::size_t kEntryLength = 0x1F;
-constexpr std::size_t kEntriesPerBlock = 0x20;
-constexpr std::size_t kBitmapPointer = 0x23;
-constexpr std::size_t kTotalBlocks = 0x25;
+using prodos::kAccess;
+using prodos::kAuxType;
+using prodos::kBitmapPointer;
+using prodos::kBitsPerBitmapBlock;
+using prodos::kBlocksUsed;
+using prodos::kCreated;
+using prodos::kEndOfFile;
+using prodos::kEntriesPerBlock;
+using prodos::kEntryLength;
+using prodos::kFileType;
+using prodos::kFirstEntry;
+using prodos::kKeyPointer;
+using prodos::kModified;
+using prodos::kName;
+using prodos::kPointersPerIndex;
+using prodos::kSapling;
+using prodos::kSeedling;
+using prodos::kSubdirectory;
+using prodos::kSubdirectoryHeader;
+using prodos::kTotalBlocks;
+using prodos::kTree;
+using prodos::kVolumeDirectoryBlock;
+using prodos::kVolumeHeader;
+constexpr std::size_t kMinimumEntryLength = prodos::kStandardEntryLength;
 
 constexpr int kApplesoftType = 0xFC;
 constexpr int kDirectoryType = 0x0F;
 constexpr int kDeepestDirectory = 32;
 constexpr std::size_t kMostEntries = 65536;
-constexpr std::uint32_t kPointersPerIndex = 256;
-constexpr std::uint32_t kBitsPerBitmapBlock = kBlockSize * 8;
-
-std::uint32_t word(const std::uint8_t* at) {
-  return static_cast<std::uint32_t>(at[0] | (at[1] << 8));
-}
 
 // Destroy, rename, backup, invisible, write, read: a letter each, "-" when not allowed.
 std::string access_letters(int access) {
@@ -69,7 +65,7 @@ bool header_layout(const Block& block, int storage, std::size_t& length, std::si
 // bits), then the minute and the hour. Years 0 to 39 are 2000 to 2039, as ProDOS 2 reads
 // them; a zero date is none.
 std::string date_text(const std::uint8_t* at) {
-  const std::uint32_t date = word(at);
+  const std::uint32_t date = word_at(at);
   if (date == 0) {
     return "";
   }
@@ -125,7 +121,7 @@ struct ProdosVolume::Walk {
 ProdosVolume::ProdosVolume(Disk& disk) : disk_(disk) {
   Block block{};
   if (disk_.read_block(kVolumeDirectoryBlock, block) == ReadResult::ok) {
-    total_blocks_ = word(&block[kFirstEntry + kTotalBlocks]);
+    total_blocks_ = word_at(&block[kFirstEntry + kTotalBlocks]);
   }
 }
 
@@ -133,9 +129,9 @@ bool ProdosVolume::recognises(Disk& disk) {
   Block block{};
   std::size_t length = 0;
   std::size_t count = 0;
-  return disk.read_block(kVolumeDirectoryBlock, block) == ReadResult::ok && word(&block[0]) == 0 &&
-         header_layout(block, kVolumeHeader, length, count) &&
-         word(&block[kFirstEntry + kTotalBlocks]) > kVolumeDirectoryBlock;
+  return disk.read_block(kVolumeDirectoryBlock, block) == ReadResult::ok &&
+         word_at(&block[0]) == 0 && header_layout(block, kVolumeHeader, length, count) &&
+         word_at(&block[kFirstEntry + kTotalBlocks]) > kVolumeDirectoryBlock;
 }
 
 VolumeCatalog ProdosVolume::read_catalog() {
@@ -150,7 +146,7 @@ VolumeCatalog ProdosVolume::read_catalog() {
     const std::uint8_t* header = &block[kFirstEntry];
     catalog.volume =
         "/" + std::string(reinterpret_cast<const char*>(header + kName), header[0] & 0x0F);
-    bitmap_ = word(header + kBitmapPointer);
+    bitmap_ = word_at(header + kBitmapPointer);
     catalog.free = count_free(bitmap_);
   }
   Walk walk{catalog, std::vector<bool>(total_blocks_, false)};
@@ -216,12 +212,12 @@ void ProdosVolume::walk_directory(std::uint32_t key, const std::string& prefix, 
       entry.type_code = entry.directory ? kDirectoryType : raw[kFileType];
       entry.type = prodos_type_name(entry.type_code);
       entry.id = places_.size();
-      places_.push_back(Place{word(raw + kKeyPointer), storage});
-      entry.used = word(raw + kBlocksUsed);
-      entry.length = word(raw + kEndOfFile) | (std::uint64_t{raw[kEndOfFile + 2]} << 16);
+      places_.push_back(Place{word_at(raw + kKeyPointer), storage});
+      entry.used = word_at(raw + kBlocksUsed);
+      entry.length = word_at(raw + kEndOfFile) | (std::uint64_t{raw[kEndOfFile + 2]} << 16);
       entry.locked = (raw[kAccess] & 0xC2) == 0;
       entry.access = access_letters(raw[kAccess]);
-      entry.aux = word(raw + kAuxType);
+      entry.aux = word_at(raw + kAuxType);
       entry.created = date_text(raw + kCreated);
       entry.modified = date_text(raw + kModified);
       entry.applesoft =
@@ -238,7 +234,7 @@ void ProdosVolume::walk_directory(std::uint32_t key, const std::string& prefix, 
       }
     }
     first = false;
-    number = word(&block[2]);
+    number = word_at(&block[2]);
   }
 }
 
