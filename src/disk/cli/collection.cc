@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "disk/archive/binary_two.h"
-#include "disk/archive/nufx.h"
+#include "disk/archive/binary_two/binary_two.h"
+#include "disk/archive/nufx/nufx.h"
 #include "disk/archive/zip_archive.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/host_names.h"

@@ -1,4 +1,4 @@
-#include "disk/archive/nufx.h"
+#include "disk/archive/nufx/nufx.h"
 
 #include <algorithm>
 

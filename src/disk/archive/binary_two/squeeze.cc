@@ -1,6 +1,6 @@
 // Squeeze, the Huffman coding of the early 1980s that Binary II files (.bqy) use: bytes
 // run-length coded with $90, then Huffman coded over the whole file with a stop symbol.
-#include "disk/archive/squeeze.h"
+#include "disk/archive/binary_two/squeeze.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 #include <array>
 
 #include "common/little_endian.h"
-#include "disk/archive/nufx.h"
+#include "disk/archive/nufx/nufx.h"
 
 namespace verdanix::disk {
 namespace {

@@ -1,7 +1,7 @@
-#include "disk/archive/binary_two.h"
+#include "disk/archive/binary_two/binary_two.h"
 
 #include "common/little_endian.h"
-#include "disk/archive/squeeze.h"
+#include "disk/archive/binary_two/squeeze.h"
 
 namespace verdanix::disk {
 namespace {
