@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "basic/applesoft/applesoft_dialect.h"
 #include "basic/applesoft/listing.h"
 #include "disk/cli/host_names.h"
 #include "disk/fs/disk_image.h"
@@ -55,7 +56,8 @@ Bytes overwritten(Bytes image, std::size_t offset, std::string_view bytes) {
 void read_everything(const Bytes& image) {
   disk::MemoryByteSource source(image);
   std::string why;
-  const std::unique_ptr<disk::DiskImage> disk = disk::DiskImage::open(source, "", why);
+  const std::unique_ptr<disk::DiskImage> disk =
+      disk::DiskImage::open(source, "", why, applesoft_program_holds);
   if (!disk) {
     require(!why.empty());
     return;
@@ -64,7 +66,7 @@ void read_everything(const Bytes& image) {
   std::vector<std::string> names;
   for (const disk::CatalogEntry& entry : catalog.entries) {
     names.push_back(entry.name);
-    if (entry.applesoft) {
+    if (entry.dialect == BasicDialect::applesoft) {
       const disk::ProgramBytes program = disk->volume().read_program(entry);
       require(program.problem.empty() || program.bytes.empty());
       require(program.bytes.size() <= disk::kLongestProgram);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "basic/applesoft/applesoft_dialect.h"
 #include "basic/applesoft/listing.h"
 #include "basic/applesoft/lossless_listing.h"
 #include "basic/applesoft/program_report.h"
@@ -107,7 +108,7 @@ bool ImageRun::open_image() {
   std::string why;
   if (!disk_) {
     disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, why,
-                            &services_.file_system);
+                            applesoft_program_holds, &services_.file_system);
   }
   if (!disk_ && input_.quiet) {
     ++tally_.passed_over;  // a file in a folder or an archive that is no disk image
@@ -185,7 +186,7 @@ bool ImageRun::wanted(const CatalogEntry& entry) const {
   if (entry.directory) {
     return false;
   }
-  return entry.applesoft || request_.all ||
+  return entry.dialect == BasicDialect::applesoft || request_.all ||
          (request_.text && (entry.type == "T" || entry.type == "TXT"));
 }
 
@@ -299,7 +300,7 @@ void ImageRun::process(std::size_t index) {
     message(shown(entry.name) + ": a file before it has the same name; this one is " +
             host_names_[index] + " on the host");
   }
-  if (request_.all || (request_.text && !entry.applesoft)) {
+  if (request_.all || (request_.text && entry.dialect != BasicDialect::applesoft)) {
     return extract_stored(index);
   }
   ProgramBytes program = volume_of_[index]->read_program(entry);
@@ -321,7 +322,7 @@ void ImageRun::process(std::size_t index) {
     }
     return deliver_listing(index, std::move(lossless.listing), kLosslessListingExtension);
   }
-  Listing listing = listing_text(program.bytes);
+  Listing listing = applesoft_dialect().listing(program.bytes);
   if (program.bytes.size() > kReadLimit) {
     message(shown(entry.name) + ": " + std::to_string(program.bytes.size()) +
             " bytes, listed whole; verdanix would read only the first " +
@@ -362,10 +363,11 @@ std::vector<std::string> ImageRun::reports_from(std::size_t first) {
   std::vector<std::string> reports;
   for (std::size_t index = first; index < catalog_.entries.size(); ++index) {
     const CatalogEntry& entry = catalog_.entries[index];
-    const ProgramBytes program = entry.applesoft && entry.problem.empty()
+    const ProgramBytes program = entry.dialect == BasicDialect::applesoft && entry.problem.empty()
                                      ? volume_of_[index]->read_program(entry)
                                      : ProgramBytes{{}, "none"};
-    reports.push_back(program.problem.empty() ? report_json(report_on(program.bytes)) : "null");
+    reports.push_back(
+        program.problem.empty() ? report_json(applesoft_dialect().report(program.bytes)) : "null");
   }
   return reports;
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "basic/applesoft/applesoft_dialect.h"
 #include "common/ascii.h"
 #include "common/shown_text.h"
 #include "disk/cli/host_files.h"
@@ -176,7 +177,8 @@ std::string boot_from(const DiskProgramServices& services, const std::string& ma
   files.size(handle, size);
   FileByteSource source(files, handle, size, true);
   std::string why;
-  const std::unique_ptr<DiskImage> master = DiskImage::open(source, master_path, why, &files);
+  const std::unique_ptr<DiskImage> master =
+      DiskImage::open(source, master_path, why, applesoft_program_holds, &files);
   if (!master || master->disk() == nullptr) {
     return master ? "not a disk image" : why;
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 
+#include "basic/applesoft/applesoft_dialect.h"
 #include "basic/applesoft/line_links.h"
 #include "basic/applesoft/program_text.h"
 #include "basic/applesoft/tokeniser.h"
@@ -129,12 +130,12 @@ std::string what_replacing_drops(std::string_view old_program, std::string_view 
 bool stored_program(const std::string& image, const std::string& name, std::string& program) {
   MemoryByteSource source(image);
   std::string why;
-  const std::unique_ptr<DiskImage> disk = DiskImage::open(source, "", why);
+  const std::unique_ptr<DiskImage> disk = DiskImage::open(source, "", why, applesoft_program_holds);
   if (!disk) {
     return false;
   }
   for (const CatalogEntry& entry : disk->volume().read_catalog().entries) {
-    if (entry.applesoft && ascii_upper(entry.name) == name) {
+    if (entry.dialect == BasicDialect::applesoft && ascii_upper(entry.name) == name) {
       ProgramBytes read = disk->volume().read_program(entry);
       program = std::move(read.bytes);
       return read.problem.empty();

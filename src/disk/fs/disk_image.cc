@@ -6,7 +6,8 @@
 namespace verdanix::disk {
 
 std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, std::string_view name,
-                                           std::string& why, FileSystem* scratch_files) {
+                                           std::string& why, const ProgramCheck& program_holds,
+                                           FileSystem* scratch_files) {
   std::unique_ptr<DiskImage> image(new DiskImage);
   if (!open_image(source, name, image->image_, why, scratch_files)) {
     return nullptr;
@@ -27,7 +28,7 @@ std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, std::string_view 
   for (SectorOrder order : image->image_.orders) {
     Disk disk(store, order);
     if (Dos33Volume::recognises(disk)) {
-      const int score = Dos33Volume::reading_score(disk);
+      const int score = Dos33Volume::reading_score(disk, program_holds);
       if (score > best_score) {
         best_score = score;
         image->disk_ = std::make_unique<Disk>(store, order);

@@ -1,5 +1,4 @@
 #include "disk/fs/dos33/dos33_volume.h"
-#include "basic/applesoft/line_links.h"
 #include "common/hex.h"
 #include "common/little_endian.h"
 #include "disk/fs/dos33/layout.h"
@@ -31,7 +30,7 @@ using dos33::kVtocSectors;
 using dos33::kVtocTracks;
 using dos33::kVtocVolume;
 
-constexpr int kApplesoftType = 0x02;
+constexpr int kApplesoftType = kApplesoftFiles.dos_code;
 constexpr int kIntegerType = 0x01;
 constexpr int kBinaryType = 0x04;
 
@@ -197,7 +196,7 @@ constexpr std::size_t kFilesScored = 64;
 
 }  // namespace
 
-int Dos33Volume::reading_score(Disk& disk) {
+int Dos33Volume::reading_score(Disk& disk, const ProgramCheck& program_holds) {
   int score = catalog_sectors_score(disk);
   Dos33Volume volume(disk);
   const VolumeCatalog catalog = volume.read_catalog();
@@ -207,9 +206,9 @@ int Dos33Volume::reading_score(Disk& disk) {
       continue;
     }
     ++score;
-    if (entry.applesoft) {
+    if (entry.dialect != BasicDialect::none) {
       const ProgramBytes program = volume.read_program(entry);
-      score += program.problem.empty() && line_links_hold(program.bytes) ? 2 : 0;
+      score += program.problem.empty() && program_holds(entry.dialect, program.bytes) ? 2 : 0;
     }
   }
   return score;
@@ -251,7 +250,7 @@ VolumeCatalog Dos33Volume::read_catalog() {
       entry.locked = (raw[kEntryType] & kLockBit) != 0;
       entry.access = entry.locked ? "*" : " ";
       entry.used = word_at(raw + kEntrySectors);
-      entry.applesoft = entry.type_code == kApplesoftType;
+      entry.dialect = dialect_of_dos_type(entry.type_code);
       entry.id = first_lists_.size();
       first_lists_.push_back(static_cast<std::uint32_t>((raw[0] << 8) | raw[1]));
       describe_entry(entry);
@@ -412,7 +411,7 @@ int prodos_type_of(int dos_type) {
   return 0x00;  // a type DOS 3.3 never gave: typeless
 }
 
-constexpr std::uint32_t kApplesoftLoadAddress = 0x0801;
+constexpr std::uint32_t kApplesoftLoadAddress = kApplesoftFiles.prodos_aux;
 
 }  // namespace
 

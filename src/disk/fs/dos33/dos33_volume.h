@@ -17,9 +17,9 @@ class Dos33Volume final : public AppleVolume {
   /// True when track 17 sector 0 holds a VTOC of a 35-track disk of the disk's sectors a track.
   static bool recognises(Disk& disk);
   /// How well the whole disk reads in this disk's sector order: each catalog sector that
-  /// looks right, each file whose track/sector lists hold, and twice each Applesoft
-  /// program whose line links hold.
-  static int reading_score(Disk& disk);
+  /// looks right, each file whose track/sector lists hold, and twice each program that
+  /// `program_holds`.
+  static int reading_score(Disk& disk, const ProgramCheck& program_holds);
 
   VolumeCatalog read_catalog() override;
   ProgramBytes read_program(const CatalogEntry& entry) override;

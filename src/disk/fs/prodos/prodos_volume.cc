@@ -36,7 +36,6 @@ using prodos::kVolumeDirectoryBlock;
 using prodos::kVolumeHeader;
 constexpr std::size_t kMinimumEntryLength = prodos::kStandardEntryLength;
 
-constexpr int kApplesoftType = 0xFC;
 constexpr int kDirectoryType = 0x0F;
 constexpr int kDeepestDirectory = 32;
 constexpr std::size_t kMostEntries = 65536;
@@ -220,8 +219,9 @@ void ProdosVolume::walk_directory(std::uint32_t key, const std::string& prefix, 
       entry.aux = word_at(raw + kAuxType);
       entry.created = date_text(raw + kCreated);
       entry.modified = date_text(raw + kModified);
-      entry.applesoft =
-          entry.type_code == kApplesoftType && storage >= kSeedling && storage <= kTree;
+      entry.dialect = storage >= kSeedling && storage <= kTree
+                          ? dialect_of_prodos_type(entry.type_code)
+                          : BasicDialect::none;
       const std::string path = entry.name;
       const std::uint32_t subdirectory = places_.back().key;
       walk.catalog.entries.push_back(std::move(entry));

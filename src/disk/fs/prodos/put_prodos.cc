@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "basic/dialect.h"
 #include "common/ascii.h"
 #include "common/little_endian.h"
 #include "disk/fs/prodos/layout.h"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr std::size_t kProdosEntry = prodos::kStandardEntryLength;
 constexpr std::size_t kProdosEntriesPerBlock = prodos::kStandardEntriesPerBlock;
-constexpr int kApplesoftType = 0xFC;
-constexpr std::uint32_t kApplesoftAux = 0x0801;
+constexpr int kApplesoftType = kApplesoftFiles.prodos_code;
+constexpr std::uint32_t kApplesoftAux = kApplesoftFiles.prodos_aux;
 using prodos::kAccess;
 using prodos::kCreated;
 using prodos::kModified;
@@ -184,7 +185,7 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
   std::fill(entry, entry + kProdosEntry, 0);
   entry[0] = static_cast<std::uint8_t>(((sapling ? 2 : 1) << 4) | name.size());
   std::copy(name.begin(), name.end(), entry + 1);
-  entry[0x10] = kApplesoftType;
+  entry[prodos::kFileType] = kApplesoftType;
   put_word(entry + 0x11, free[0]);
   put_word(entry + 0x13, static_cast<std::uint32_t>(needed));
   put_word(entry + 0x15, static_cast<std::uint32_t>(program.size() & 0xFFFF));
