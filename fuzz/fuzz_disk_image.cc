@@ -15,6 +15,7 @@
 
 #include "basic/applesoft/applesoft_dialect.h"
 #include "basic/applesoft/listing.h"
+#include "common/ascii.h"
 #include "disk/cli/host_names.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/byte_source.h"
@@ -79,7 +80,7 @@ void read_everything(const Bytes& image) {
   }
   std::set<std::string> given;
   for (const std::string& name : disk::unique_host_names(names)) {
-    require(given.insert(disk::fold_case(name)).second);
+    require(given.insert(ascii_lower(name)).second);
     require(!name.empty() && name.front() != '.' && name.back() != '.' && name.back() != ' ');
     for (char byte : name) {
       require(byte >= 0x20 && byte < 0x7F && byte != '/' && byte != '\\' && byte != ':');

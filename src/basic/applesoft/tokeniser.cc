@@ -6,6 +6,7 @@
 
 #include "basic/applesoft/listing.h"
 #include "basic/applesoft/program_text.h"
+#include "common/ascii.h"
 
 namespace verdanix {
 namespace {
@@ -76,10 +77,6 @@ bool blank_row(std::string_view row) {
   return row.find_first_not_of(" \t") == std::string_view::npos;
 }
 
-char capital(char byte) {
-  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
-
 // How many bytes of the line from `at` spell `form`: exactly (a listing) or in capitals,
 // blanks between its letters passed over (typed, as Applesoft reads it); 0 for none.
 std::size_t spelled(std::string_view line, std::size_t at, const std::string& form, bool listing) {
@@ -89,7 +86,7 @@ std::size_t spelled(std::string_view line, std::size_t at, const std::string& fo
       ++taken;
     }
     if (at + taken >= line.size() ||
-        (listing ? line[at + taken] : capital(line[at + taken])) != wanted) {
+        (listing ? line[at + taken] : ascii_upper(line[at + taken])) != wanted) {
       return 0;
     }
     ++taken;
@@ -126,7 +123,7 @@ Match keyword_at(std::string_view line, std::size_t at, bool listing) {
 // O makes it A and then TO (no keyword here), anything else leaves AT.
 Match at_or_atn(std::string_view line, std::size_t at) {
   const std::size_t length = spelled(line, at, "AT", false);
-  const char next = at + length < line.size() ? capital(line[at + length]) : '\0';
+  const char next = at + length < line.size() ? ascii_upper(line[at + length]) : '\0';
   if (next == 'O') {
     return {};
   }
@@ -200,7 +197,7 @@ Crunched crunch(std::string_view line, bool listing) {
     }
     if (match.keyword == nullptr) {
       run.push_back(byte);
-      push(static_cast<unsigned char>(listing ? byte : capital(byte)));
+      push(static_cast<unsigned char>(listing ? byte : ascii_upper(byte)));
       ++at;
       continue;
     }

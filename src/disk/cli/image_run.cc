@@ -7,8 +7,10 @@
 #include "basic/applesoft/listing.h"
 #include "basic/applesoft/lossless_listing.h"
 #include "basic/applesoft/program_report.h"
+#include "common/ascii.h"
 #include "common/hex.h"
 #include "common/shown_text.h"
+#include "common/wildcard.h"
 #include "disk/cli/catalog_output.h"
 #include "disk/cli/host_names.h"
 #include "disk/cli/output_folder.h"
@@ -154,10 +156,10 @@ bool ImageRun::open_image() {
 }
 
 ImageRun::Match ImageRun::matches(const std::string& wanted, std::size_t index) const {
-  const std::string folded = fold_case(wanted);
+  const std::string folded = ascii_lower(wanted);
   const std::string& name = catalog_.entries[index].name;
   const auto fits = [&](const std::string& form) {
-    return is_pattern(wanted) ? matches_pattern(wanted, form) : fold_case(form) == folded;
+    return is_pattern(wanted) ? wildcard_match(wanted, form) : ascii_lower(form) == folded;
   };
   for (const std::string& form :
        {name, "/" + name, catalog_.volume + "/" + name, host_names_[index], shown(name)}) {

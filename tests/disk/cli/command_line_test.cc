@@ -6,6 +6,7 @@
 #include <bit>
 #include <filesystem>
 
+#include "common/wildcard.h"
 #include "disk/cli/arguments.h"
 #include "support/disk_check.h"
 #include "support/disk_run.h"
@@ -204,7 +205,7 @@ TEST(NamePattern, StarAndQuestionMarkMatchIgnoringCase) {
       {"**", "X", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(disk::matches_pattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "common/ascii.h"
 #include "common/little_endian.h"
 #include "disk/encoding/sectors.h"
 #include "disk/fs/prodos/layout.h"
@@ -78,7 +79,7 @@ std::string blank_prodos_disk(const std::string& name) {
   std::uint8_t* header = block_at(disk, 2) + 4;
   header[0] = static_cast<std::uint8_t>(0xF0 | name.size());
   for (std::size_t i = 0; i < name.size(); ++i) {
-    header[1 + i] = static_cast<std::uint8_t>(name[i] >= 'a' ? name[i] - 'a' + 'A' : name[i]);
+    header[1 + i] = static_cast<std::uint8_t>(ascii_upper(name[i]));
   }
   header[0x1E] = 0xC3;  // destroy, rename, write, read
   header[0x1F] = 0x27;  // entry length
