@@ -8,6 +8,8 @@
 #include "basic/applesoft/program_text.h"
 #include "basic/applesoft/tokeniser.h"
 #include "common/ascii.h"
+#include "common/shown_text.h"
+#include "disk/cli/arguments.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/byte_source.h"
 
@@ -74,7 +76,12 @@ FileProgram program_from_file(std::string bytes) {
     file.program = std::move(bytes);
     return file;
   }
-  TokenisedProgram tokenised = tokenise(bytes);
+  return program_of_text(bytes);
+}
+
+FileProgram program_of_text(std::string_view text) {
+  TokenisedProgram tokenised = tokenise(text);
+  FileProgram file;
   file.warnings = std::move(tokenised.warnings);
   if (!tokenised.error.empty()) {
     file.why = "line " + std::to_string(tokenised.error_row) + ": " + tokenised.error;
@@ -82,6 +89,13 @@ FileProgram program_from_file(std::string bytes) {
   }
   file.program = std::move(tokenised.image);
   return file;
+}
+
+void tell_warnings(StandardOutput& err, const std::string& path, const FileProgram& file) {
+  for (const std::string& warning : file.warnings) {
+    err.write(std::string(kProgramName) + ": " + shown_host(path) + ": " + shown_host(warning) +
+              "\n");
+  }
 }
 
 std::string what_replacing_drops(std::string_view old_program, std::string_view program) {

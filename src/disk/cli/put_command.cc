@@ -48,10 +48,7 @@ bool program_of(const DiskProgramServices& services, const std::string& path, st
     return false;
   }
   FileProgram file = program_from_file(std::move(bytes));
-  for (const std::string& warning : file.warnings) {
-    services.err.write(std::string(kProgramName) + ": " + shown_host(path) + ": " +
-                       shown_host(warning) + "\n");
-  }
+  tell_warnings(services.err, path, file);
   why = std::move(file.why);
   program = std::move(file.program);
   return why.empty();
