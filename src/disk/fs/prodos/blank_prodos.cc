@@ -118,8 +118,7 @@ std::string add_prodos_file(std::string& disk, const std::string& name, std::str
     bytes.substr(std::min(at, bytes.size()), kBlockSize)
         .copy(reinterpret_cast<char*>(block_at(disk, block)), kBlockSize);
     if (sapling) {
-      block_at(disk, key)[index] = static_cast<std::uint8_t>(block & 0xFF);
-      block_at(disk, key)[256 + index] = static_cast<std::uint8_t>(block >> 8);
+      prodos::put_index_pointer(block_at(disk, key), index, block);
     }
   }
   if (key == 0) {
@@ -136,7 +135,7 @@ std::string add_prodos_file(std::string& disk, const std::string& name, std::str
   put_word(entry + 0x1F, aux);
   put_word(entry + 0x25, 2);  // the directory's key block
   std::uint8_t* header = block_at(disk, 2) + 4;
-  put_word(header + 0x21, (header[0x21] | header[0x22] << 8) + 1u);
+  put_word(header + prodos::kFileCount, word_at(header + prodos::kFileCount) + 1u);
   return "";
 }
 

@@ -48,4 +48,15 @@ inline constexpr std::uint32_t kPointersPerIndex = 256;   ///< low bytes, then h
 inline constexpr std::uint32_t kPointersPerMaster = 128;  // 128 index blocks reach 16 MB
 inline constexpr std::uint32_t kBitsPerBitmapBlock = 512 * 8;
 
+/// The block number in `slot` of an index or master index block: its low byte there, its
+/// high byte 256 bytes on.
+inline std::uint32_t index_pointer(const std::uint8_t* index, std::uint32_t slot) {
+  return static_cast<std::uint32_t>(index[slot] | (index[slot + kPointersPerIndex] << 8));
+}
+
+inline void put_index_pointer(std::uint8_t* index, std::uint32_t slot, std::uint32_t block) {
+  index[slot] = static_cast<std::uint8_t>(block & 0xFF);
+  index[slot + kPointersPerIndex] = static_cast<std::uint8_t>((block >> 8) & 0xFF);
+}
+
 }  // namespace verdanix::disk::prodos

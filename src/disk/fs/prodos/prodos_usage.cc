@@ -161,8 +161,7 @@ class ProdosWalk {
       return claims_.unfollowed(name + ": an index block cannot be read");
     }
     for (std::uint32_t slot = 0; slot < pointers; ++slot) {
-      const std::uint32_t pointed =
-          pointers_held[slot] | (pointers_held[slot + kPointersPerIndex] << 8);
+      const std::uint32_t pointed = prodos::index_pointer(pointers_held.data(), slot);
       if (pointed != 0 && usable(pointed, name)) {
         claims_.claim(pointed, owner);
         if (master) {

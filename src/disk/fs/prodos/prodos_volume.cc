@@ -255,7 +255,7 @@ bool ProdosVolume::pointer_in(std::uint32_t holder, const char* what, std::uint3
     cached_number_ = holder;
   }
   // Low bytes in the first half of the block, high bytes in the second.
-  block = static_cast<std::uint32_t>(cached_[slot] | (cached_[slot + kPointersPerIndex] << 8));
+  block = prodos::index_pointer(cached_.data(), slot);
   return true;
 }
 
@@ -388,7 +388,7 @@ bool ProdosVolume::footprint(std::vector<bool>& used) {
     index_read[index_block] = true;
     mark(index_block);
     for (std::uint32_t slot = 0; slot < kPointersPerIndex; ++slot) {
-      const std::uint32_t block = pointers[slot] | (pointers[slot + kPointersPerIndex] << 8);
+      const std::uint32_t block = prodos::index_pointer(pointers.data(), slot);
       if (block != 0) {
         mark(block);
         whole = whole && block < total_blocks_;
@@ -398,7 +398,7 @@ bool ProdosVolume::footprint(std::vector<bool>& used) {
         if (disk_.read_block(block, inner) == ReadResult::ok) {
           index_read[block] = true;
           for (std::uint32_t inner_slot = 0; inner_slot < kPointersPerIndex; ++inner_slot) {
-            mark(inner[inner_slot] | (inner[inner_slot + kPointersPerIndex] << 8));
+            mark(prodos::index_pointer(inner.data(), inner_slot));
           }
         }
       }

@@ -68,8 +68,8 @@ void delete_prodos_file(ProdosBlocks& blocks, const ProdosVolumeFacts& facts, Bl
     }
     Block pointers{};
     blocks.read(index, pointers);
-    for (std::size_t i = 0; i < 256; ++i) {
-      free_block(pointers[i] | (pointers[i + 256] << 8));
+    for (std::uint32_t i = 0; i < prodos::kPointersPerIndex; ++i) {
+      free_block(prodos::index_pointer(pointers.data(), i));
     }
     free_block(index);
   };
@@ -80,8 +80,8 @@ void delete_prodos_file(ProdosBlocks& blocks, const ProdosVolumeFacts& facts, Bl
   } else if (storage == 3 && key != 0 && key < facts.total) {
     Block master{};
     blocks.read(key, master);
-    for (std::size_t i = 0; i < 128; ++i) {
-      free_index(master[i] | (master[i + 256] << 8));
+    for (std::uint32_t i = 0; i < prodos::kPointersPerMaster; ++i) {
+      free_index(prodos::index_pointer(master.data(), i));
     }
     free_block(key);
   }
@@ -173,8 +173,7 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
         program.substr(std::min(program.size(), i * kBlockSize), kBlockSize);
     std::copy(piece.begin(), piece.end(), bytes.begin());
     blocks.write(block, bytes);
-    index[i] = static_cast<std::uint8_t>(block & 0xFF);
-    index[i + 256] = static_cast<std::uint8_t>(block >> 8);
+    prodos::put_index_pointer(index.data(), static_cast<std::uint32_t>(i), block);
   }
   if (sapling) {
     blocks.write(free[0], index);
