@@ -41,7 +41,7 @@ class OrderedWrites::TurnStream final : public StandardOutput {
   StandardOutput& stream_;
 };
 
-OrderedWrites::OrderedWrites(BackgroundWork& work, FileSystem& file_system, HostFileWriter& writer)
+OrderedWrites::OrderedWrites(BackgroundWork& work, OutputFiles& file_system, HostFileWriter& writer)
     : work_(work), file_system_(file_system), writer_(writer) {}
 
 OrderedWrites::~OrderedWrites() {

@@ -7,7 +7,7 @@ namespace verdanix::disk {
 
 std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, std::string_view name,
                                            std::string& why, const ProgramCheck& program_holds,
-                                           FileSystem* scratch_files) {
+                                           OutputFiles* scratch_files) {
   std::unique_ptr<DiskImage> image(new DiskImage);
   if (!open_image(source, name, image->image_, why, scratch_files)) {
     return nullptr;

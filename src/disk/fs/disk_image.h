@@ -22,7 +22,7 @@ class DiskImage {
   /// more often wins.
   static std::unique_ptr<DiskImage> open(ByteSource& source, std::string_view name,
                                          std::string& why, const ProgramCheck& program_holds,
-                                         FileSystem* scratch_files = nullptr);
+                                         OutputFiles* scratch_files = nullptr);
   /// A volume that is no disk (the files of an archive), read as a disk's would be.
   static std::unique_ptr<DiskImage> of_files(std::shared_ptr<AppleVolume> volume,
                                              std::string description);
