@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "applesoft/keyword_table.h"
+#include "basic/applesoft/keyword_table.h"
 #include "common/byte_text.h"
 
 namespace verdanix::bench {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "applesoft/keyword_table.h"
-#include "applesoft/line_decoder.h"
+#include "basic/applesoft/keyword_table.h"
+#include "basic/applesoft/line_decoder.h"
 #include "bench/bench_image.h"
 
 namespace verdanix::bench {

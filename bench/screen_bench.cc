@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "applesoft/keyword_table.h"
-#include "applesoft/line_decoder.h"
+#include "basic/applesoft/keyword_table.h"
+#include "basic/applesoft/line_decoder.h"
 #include "bench/bench_image.h"
 #include "console/console.h"
 #include "console/screen.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "disk/archive/binary_two.h"
-#include "disk/archive/nufx.h"
-#include "disk/archive/squeeze.h"
+#include "disk/archive/binary_two/binary_two.h"
+#include "disk/archive/binary_two/squeeze.h"
+#include "disk/archive/nufx/nufx.h"
 #include "disk/archive/zip_archive.h"
 
 namespace {

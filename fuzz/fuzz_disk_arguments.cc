@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/wildcard.h"
 #include "disk/cli/arguments.h"
 #include "reference_glob.h"
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> words =
       words_of(std::string_view(reinterpret_cast<const char*>(data), size));
   if (words.size() >= 2 && words[0].size() <= 64 && words[1].size() <= 256) {
-    require(disk::matches_pattern(words[0], words[1]) == reference_glob(words[0], words[1]));
+    require(wildcard_match(words[0], words[1]) == reference_glob(words[0], words[1]));
   }
   std::string error;
   std::vector<std::string> notes;

@@ -13,7 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "applesoft/listing.h"
+#include "basic/applesoft/applesoft_dialect.h"
+#include "basic/applesoft/listing.h"
+#include "common/ascii.h"
 #include "disk/cli/host_names.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/byte_source.h"
@@ -55,7 +57,8 @@ Bytes overwritten(Bytes image, std::size_t offset, std::string_view bytes) {
 void read_everything(const Bytes& image) {
   disk::MemoryByteSource source(image);
   std::string why;
-  const std::unique_ptr<disk::DiskImage> disk = disk::DiskImage::open(source, "", why);
+  const std::unique_ptr<disk::DiskImage> disk =
+      disk::DiskImage::open(source, "", why, applesoft_program_holds);
   if (!disk) {
     require(!why.empty());
     return;
@@ -64,7 +67,7 @@ void read_everything(const Bytes& image) {
   std::vector<std::string> names;
   for (const disk::CatalogEntry& entry : catalog.entries) {
     names.push_back(entry.name);
-    if (entry.applesoft) {
+    if (entry.dialect == BasicDialect::applesoft) {
       const disk::ProgramBytes program = disk->volume().read_program(entry);
       require(program.problem.empty() || program.bytes.empty());
       require(program.bytes.size() <= disk::kLongestProgram);
@@ -77,7 +80,7 @@ void read_everything(const Bytes& image) {
   }
   std::set<std::string> given;
   for (const std::string& name : disk::unique_host_names(names)) {
-    require(given.insert(disk::fold_case(name)).second);
+    require(given.insert(ascii_lower(name)).second);
     require(!name.empty() && name.front() != '.' && name.back() != '.' && name.back() != ' ');
     for (char byte : name) {
       require(byte >= 0x20 && byte < 0x7F && byte != '/' && byte != '\\' && byte != ':');

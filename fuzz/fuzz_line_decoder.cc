@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "applesoft/keyword_table.h"
-#include "applesoft/line_decoder.h"
+#include "basic/applesoft/keyword_table.h"
+#include "basic/applesoft/line_decoder.h"
 #include "common/failure.h"
 
 namespace verdanix {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "applesoft/listing.h"
-#include "applesoft/lossless_listing.h"
-#include "applesoft/tokeniser.h"
+#include "basic/applesoft/listing.h"
+#include "basic/applesoft/lossless_listing.h"
+#include "basic/applesoft/tokeniser.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "applesoft/line_links.h"
-#include "applesoft/listing.h"
-#include "applesoft/tokeniser.h"
+#include "basic/applesoft/line_links.h"
+#include "basic/applesoft/listing.h"
+#include "basic/applesoft/tokeniser.h"
 
 namespace {
 

@@ -16,4 +16,15 @@ inline std::uint32_t little_endian(std::string_view bytes, std::size_t at, int c
   return value;
 }
 
+/// The two-byte number at `at`, lowest byte first.
+inline std::uint32_t word_at(const std::uint8_t* at) {
+  return static_cast<std::uint32_t>(at[0] | (at[1] << 8));
+}
+
+/// Stores the low two bytes of `value` at `at`, lowest byte first.
+inline void put_word(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value & 0xFF);
+  at[1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+
 }  // namespace verdanix

@@ -30,7 +30,7 @@ void check_open_name(std::string_view name, bool drives, int where) {
 
 }  // namespace
 
-FileStore::FileStore(FileSystem& file_system) : file_system_(file_system) {}
+FileStore::FileStore(ListingFiles& file_system) : file_system_(file_system) {}
 
 bool FileStore::exists(const ByteText& name) {
   const std::string text = search_name(name.view());
@@ -46,7 +46,7 @@ bool FileStore::exists(const ByteText& name) {
 void FileStore::open_input(const ByteText& name) {
   check_open_name(name.view(), file_system_.has_drives(), place::kOpenInput);
   const std::string path = NameWalk(file_system_, place::kOpenInput).path_to_open(name.view());
-  FileSystem::Handle handle = -1;
+  ListingFiles::Handle handle = -1;
   fail_on_refusal(file_system_.open_for_reading(path, handle), place::kOpenInput);
   open_files_.push_back(OpenFile{kInputFile, handle, false});
 }
@@ -63,7 +63,7 @@ void FileStore::open_output(const ByteText& name) {
   check_open_name(name.view(), file_system_.has_drives(), place::kOpenOutput);
   const std::string path = NameWalk(file_system_, place::kOpenOutput).path_to_open(name.view());
   const FileIdentity input = input_identity();
-  FileSystem::Handle handle = -1;
+  ListingFiles::Handle handle = -1;
   fail_on_refusal(file_system_.open_for_replacing(path, input, handle), place::kOpenOutput);
   open_files_.push_back(OpenFile{kListingFile, handle, true});
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/byte_text.h"
-#include "platform/file_system.h"
+#include "platform/listing_files.h"
 
 namespace verdanix {
 
@@ -16,7 +16,7 @@ namespace verdanix {
 /// written and the failure number of every refusal; throws Failure, never retries.
 class FileStore {
  public:
-  explicit FileStore(FileSystem& file_system);
+  explicit FileStore(ListingFiles& file_system);
 
   /// True when an ordinary file matches the name (wildcards allowed, case ignored);
   /// false when none does; Failure for any other refusal (76 missing directory, ...).
@@ -42,7 +42,7 @@ class FileStore {
  private:
   struct OpenFile {
     int file_number;  ///< 1 for the input, 2 for the listing file
-    FileSystem::Handle handle;
+    ListingFiles::Handle handle;
     bool awaiting_cut;  ///< the listing's old bytes are still there
   };
 
@@ -54,7 +54,7 @@ class FileStore {
   OpenFile* find_open(int file_number);
   OpenFile& open_file(int file_number, int where);
 
-  FileSystem& file_system_;
+  ListingFiles& file_system_;
   std::vector<OpenFile> open_files_;  ///< most recently opened last
 };
 

@@ -1,42 +1,9 @@
 #include "files/name_rules.h"
 
+#include "common/ascii.h"
+#include "common/wildcard.h"
+
 namespace verdanix {
-namespace {
-
-char ascii_lower(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
-}
-
-// Classic "*" and "?" matching without recursion: on a mismatch the last "*" takes one more
-// character, so the cost stays at pattern length times name length.
-bool glob_match(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t star = std::string_view::npos;
-  std::size_t star_n = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_n = n;
-    } else if (p < pattern.size() &&
-               (pattern[p] == '?' || ascii_lower(pattern[p]) == ascii_lower(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++star_n;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') {
-    ++p;
-  }
-  return p == pattern.size();
-}
-
-}  // namespace
-
 bool is_separator(char byte) {
   return byte == '/' || byte == '\\';
 }
@@ -110,9 +77,9 @@ bool matches_pattern(std::string_view pattern, std::string_view name) {
   }
   if (!pattern.empty() && pattern.back() == '.') {
     return name.find('.') == std::string_view::npos &&
-           glob_match(pattern.substr(0, pattern.size() - 1), name);
+           wildcard_match(pattern.substr(0, pattern.size() - 1), name);
   }
-  return glob_match(pattern, name);
+  return wildcard_match(pattern, name);
 }
 
 bool is_hidden_name(std::string_view name) {

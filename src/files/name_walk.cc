@@ -22,7 +22,8 @@ void fail_on_refusal(FsStatus status, int where) {
   }
 }
 
-NameWalk::NameWalk(FileSystem& file_system, int where) : file_system_(file_system), where_(where) {}
+NameWalk::NameWalk(FileReading& file_system, int where)
+    : file_system_(file_system), where_(where) {}
 
 bool NameWalk::finds_ordinary_file(std::string_view name) {
   const Walked walked = walk_directories(name);

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/file_reading.h"
 
 namespace verdanix {
 
@@ -18,7 +18,7 @@ void fail_on_refusal(FsStatus status, int where);
 /// Every refusal is a Failure at the place the walk was made for.
 class NameWalk {
  public:
-  NameWalk(FileSystem& file_system, int where);
+  NameWalk(FileReading& file_system, int where);
 
   /// True when an ordinary file that is not hidden matches the name's last component,
   /// which may hold wildcards; false when none does.
@@ -41,7 +41,7 @@ class NameWalk {
   bool any_ordinary_file_matches(const std::string& directory, const std::string& pattern);
   bool is_ordinary_file(const std::string& directory, const std::string& entry);
 
-  FileSystem& file_system_;
+  FileReading& file_system_;
   int where_;
 };
 

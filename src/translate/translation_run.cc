@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "applesoft/listing.h"
+#include "basic/applesoft/listing.h"
 #include "files/failure_words.h"
 #include "files/name_rules.h"
 

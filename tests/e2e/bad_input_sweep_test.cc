@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "applesoft/keyword_table.h"
+#include "basic/applesoft/keyword_table.h"
 #include "common/failure.h"
 #include "e2e/program_runner.h"
 #include "support/scratch_folder.h"

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$1/src"
 pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*<(unistd|fcntl|termios|dirent|signal|poll|pthread|dlfcn|pwd|grp|glob|fnmatch|sched|spawn|syslog|netdb|sys/[^>]*|arpa/[^>]*|netinet/[^>]*|linux/[^>]*|asm/[^>]*|windows|winbase|wincon|winnt|winsock2|io|direct|conio|process|shlwapi|shellapi)\.h>'
-if grep -rnE "$pattern" common applesoft translate files console disk disk_main; then
+if grep -rnE "$pattern" common basic translate files console disk frontends; then
   echo "FAIL: system headers outside src/platform/" >&2
   exit 1
 fi

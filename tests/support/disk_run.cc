@@ -3,7 +3,7 @@
 #include <memory>
 #include <string_view>
 
-#include "applesoft/listing.h"
+#include "basic/applesoft/listing.h"
 #include "disk/cli/disk_program.h"
 #include "platform/background_work.h"
 #include "platform/host_file_system.h"

@@ -1,14 +1,8 @@
 #include "disk/archive/file_volume.h"
 
-#include "disk/fs/prodos.h"
+#include "disk/fs/prodos/prodos_volume.h"
 
 namespace verdanix::disk {
-namespace {
-
-constexpr int kApplesoftType = 0xFC;
-
-}  // namespace
-
 VolumeCatalog FileVolume::read_catalog() {
   VolumeCatalog catalog;
   catalog.file_system = kind_;
@@ -24,7 +18,7 @@ VolumeCatalog FileVolume::read_catalog() {
     entry.access = "";
     entry.length = file.length;
     entry.used = 1;
-    entry.applesoft = file.file_type == kApplesoftType;
+    entry.dialect = dialect_of_prodos_type(file.file_type);
     entry.aux = file.aux;
     entry.id = index;
     catalog.entries.push_back(std::move(entry));

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/ascii.h"
 #include "common/shown_text.h"
 #include "disk/cli/disk_export.h"
 
@@ -71,10 +72,6 @@ std::optional<Command> command_named(std::string_view word) {
     return Command::find;
   }
   return std::nullopt;
-}
-
-char folded(char byte) {
-  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
 }
 
 // The words of a command line sorted: options with their values, and the positional rest.
@@ -259,32 +256,6 @@ std::string_view usage_text() {
 
 bool is_pattern(std::string_view word) {
   return word.find_first_of("*?") != std::string_view::npos;
-}
-
-bool matches_pattern(std::string_view pattern, std::string_view name) {
-  // The classic greedy walk: on a mismatch, let the last * swallow one more character.
-  std::size_t p = 0;
-  std::size_t n = 0;
-  std::size_t star = std::string_view::npos;
-  std::size_t star_name = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      star_name = n;
-    } else if (p < pattern.size() && (pattern[p] == '?' || folded(pattern[p]) == folded(name[n]))) {
-      ++p;
-      ++n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++star_name;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') {
-    ++p;
-  }
-  return p == pattern.size();
 }
 
 std::optional<Request> parse_arguments(

@@ -58,9 +58,6 @@ std::optional<Request> parse_arguments(
     const std::function<bool(const std::string&)>& names_host_entry, std::string& error,
     std::vector<std::string>& notes);
 
-/// Whether `name` matches `pattern`: * any run of characters, ? any one, ASCII case ignored.
-bool matches_pattern(std::string_view pattern, std::string_view name);
-
 /// True when the word holds * or ?.
 bool is_pattern(std::string_view word);
 

@@ -101,7 +101,8 @@ std::string catalog_json(const VolumeCatalog& catalog, std::string_view descript
             ", \"access\": " + json_string(entry.access) + ", \"length\": " +
             (entry.length ? std::to_string(*entry.length) : std::string("null")) +
             ", \"used\": " + std::to_string(entry.used) +
-            ", \"applesoft\": " + (entry.applesoft ? "true" : "false") + ", \"problem\": " +
+            ", \"applesoft\": " + (entry.dialect == BasicDialect::applesoft ? "true" : "false") +
+            ", \"problem\": " +
             (entry.problem.empty() ? std::string("null") : json_string(entry.problem)) +
             ", \"aux\": " + (entry.aux ? std::to_string(*entry.aux) : std::string("null")) +
             ", \"created\": " + json_date(entry.created) +

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "applesoft/program_report.h"
+#include "basic/applesoft/program_report.h"
 #include "disk/fs/volume.h"
 
 namespace verdanix::disk {

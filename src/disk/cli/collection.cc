@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "disk/archive/binary_two.h"
-#include "disk/archive/nufx.h"
+#include "basic/applesoft/applesoft_dialect.h"
+#include "disk/archive/binary_two/binary_two.h"
+#include "disk/archive/nufx/nufx.h"
 #include "disk/archive/zip_archive.h"
 #include "disk/cli/disk_export.h"
 #include "disk/cli/host_files.h"
@@ -19,7 +20,7 @@ constexpr std::size_t kSignatureBytes = 20;
 // Folders are walked no deeper than this (links are never followed; this stops a bind
 // mount looping back).
 constexpr int kDeepestFolder = 64;
-constexpr int kApplesoftType = 0xFC;
+constexpr int kApplesoftType = kApplesoftFiles.prodos_code;
 // What the catalog calls the volume of an archive's own files.
 constexpr const char* kNufxKind = "NuFX archive";
 constexpr const char* kBinaryTwoKind = "Binary II archive";
@@ -80,7 +81,7 @@ std::string unreachable(FsStatus status) {
 
 bool is_disk_image(ByteSource& source) {
   std::string why;
-  return DiskImage::open(source, "", why) != nullptr;
+  return DiskImage::open(source, "", why, applesoft_program_holds) != nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 
+#include "common/ascii.h"
 #include "common/shown_text.h"
 #include "common/version.h"
 #include "disk/cli/arguments.h"
@@ -25,7 +26,7 @@ namespace {
 // A folder name no other IMAGE of the command got: ~2, ~3 ... after it.
 std::string unique_folder(const std::string& name, std::set<std::string>& given) {
   std::string folder = name.empty() ? "%20" : name;
-  for (int suffix = 2; !given.insert(fold_case(folder)).second; ++suffix) {
+  for (int suffix = 2; !given.insert(ascii_lower(folder)).second; ++suffix) {
     folder = name + "~" + std::to_string(suffix);
   }
   return folder;

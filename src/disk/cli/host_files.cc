@@ -11,7 +11,7 @@
 namespace verdanix::disk {
 namespace {
 
-FsStatus write_all(FileSystem& file_system, FileSystem::Handle handle, std::string_view bytes) {
+FsStatus write_all(OutputFiles& file_system, OutputFiles::Handle handle, std::string_view bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -33,8 +33,8 @@ FsStatus write_all(FileSystem& file_system, FileSystem::Handle handle, std::stri
 constexpr std::size_t kLongestLookedAt = std::size_t{4} << 20;
 
 // Whether the file holds a NUL byte; nullopt when it cannot be read.
-std::optional<bool> holds_nul(FileSystem& file_system, const std::string& path, bool& empty) {
-  FileSystem::Handle handle = -1;
+std::optional<bool> holds_nul(OutputFiles& file_system, const std::string& path, bool& empty) {
+  OutputFiles::Handle handle = -1;
   if (file_system.open_for_reading(path, handle) != kFsOk) {
     return std::nullopt;
   }
@@ -120,7 +120,7 @@ std::string HostFileWriter::refusal_of(const std::string& path, OutputKind kind,
 
 std::string HostFileWriter::write_temporary(const std::string& path, std::string_view bytes,
                                             bool replacing) {
-  FileSystem::Handle handle = -1;
+  OutputFiles::Handle handle = -1;
   std::string temporary;
   FsStatus status = file_system_.create_temporary(directory_of(path), handle, temporary);
   if (status != kFsOk) {
@@ -174,9 +174,9 @@ std::string HostFileWriter::finish_write(const std::string& path, OutputKind kin
   return write_temporary(path, bytes, replacing);
 }
 
-bool read_host_file(FileSystem& file_system, const std::string& path, std::size_t limit,
+bool read_host_file(FileReading& file_system, const std::string& path, std::size_t limit,
                     std::string& bytes, std::string& why, FileIdentity* identity) {
-  FileSystem::Handle handle = -1;
+  OutputFiles::Handle handle = -1;
   if (const FsStatus status = file_system.open_for_reading(path, handle); status != kFsOk) {
     why = "cannot open it: " + status_text(status);
     return false;
@@ -220,9 +220,9 @@ std::string facts_refusal(FsStatus status, const FileFacts& old) {
 
 // A temporary file beside `path` with the mode, owner and group of `model` (given before a
 // byte is in it) and `bytes` on the disk, closed; empty, or why there is none.
-std::string temporary_like(FileSystem& files, const std::string& path, FileSystem::Handle model,
+std::string temporary_like(OutputFiles& files, const std::string& path, OutputFiles::Handle model,
                            const FileFacts& old, std::string_view bytes, std::string& temporary) {
-  FileSystem::Handle handle = -1;
+  OutputFiles::Handle handle = -1;
   if (const FsStatus made = files.create_temporary(directory_of(path), handle, temporary);
       made != kFsOk) {
     return status_text(made);
@@ -246,7 +246,7 @@ std::string temporary_like(FileSystem& files, const std::string& path, FileSyste
 
 // A file of several names, written in place; a kill in the midst leaves the old bytes beside
 // it, in the temporary file.
-std::string write_in_place(FileSystem& files, const std::string& path, FileSystem::Handle held,
+std::string write_in_place(OutputFiles& files, const std::string& path, OutputFiles::Handle held,
                            const FileFacts& old, std::string_view old_bytes,
                            std::string_view bytes) {
   std::string backup;
@@ -270,7 +270,7 @@ std::string write_in_place(FileSystem& files, const std::string& path, FileSyste
 
 }  // namespace
 
-bool file_behind(FileSystem& file_system, const std::string& path, std::string& file,
+bool file_behind(FileReading& file_system, const std::string& path, std::string& file,
                  std::string& why) {
   if (const FsStatus followed = file_system.follow_links(path, file); followed != kFsOk) {
     why = followed == kFsForeignLink ? "a symbolic link of another user's, never followed"
@@ -291,8 +291,8 @@ bool file_behind(FileSystem& file_system, const std::string& path, std::string& 
   return why.empty();
 }
 
-std::string replace_held_file(FileSystem& file_system, const std::string& path,
-                              FileSystem::Handle& held, std::string_view old_bytes,
+std::string replace_held_file(OutputFiles& file_system, const std::string& path,
+                              OutputFiles::Handle& held, std::string_view old_bytes,
                               std::string_view bytes) {
   FileFacts old;
   if (const FsStatus known = file_system.facts(held, old); known != kFsOk) {

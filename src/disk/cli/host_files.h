@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/output_files.h"
 
 namespace verdanix::disk {
 
@@ -21,7 +21,7 @@ enum class OutputKind { program, listing, file };
 /// file of the other kind and not one this run wrote already.
 class HostFileWriter {
  public:
-  HostFileWriter(FileSystem& file_system, const FileIdentity& image)
+  HostFileWriter(OutputFiles& file_system, const FileIdentity& image)
       : file_system_(file_system), image_(image) {}
 
   /// The image now read, never to be replaced by an output.
@@ -40,7 +40,7 @@ class HostFileWriter {
   std::string refusal_of(const std::string& path, OutputKind kind, bool& replacing);
   std::string write_temporary(const std::string& path, std::string_view bytes, bool replacing);
 
-  FileSystem& file_system_;
+  OutputFiles& file_system_;
   FileIdentity image_;
   std::set<FileIdentity> written_;
 };
@@ -48,13 +48,13 @@ class HostFileWriter {
 /// A host file's bytes, up to one byte past `limit` (so that a longer one shows), through
 /// the platform's reading open; false with the reason in `why`. `identity`, when given,
 /// receives the file's.
-bool read_host_file(FileSystem& file_system, const std::string& path, std::size_t limit,
+bool read_host_file(FileReading& file_system, const std::string& path, std::size_t limit,
                     std::string& bytes, std::string& why, FileIdentity* identity = nullptr);
 
 /// The regular file `path` names, through symbolic links of the user's own or of root's
 /// (`file` gets its path); false with why there is none in `why` (missing, a folder, a link
 /// of someone else's, which is never followed).
-bool file_behind(FileSystem& file_system, const std::string& path, std::string& file,
+bool file_behind(FileReading& file_system, const std::string& path, std::string& file,
                  std::string& why);
 
 /// Gives the file `path`, which the run holds open (and locked) as `held` and read as
@@ -65,8 +65,8 @@ bool file_behind(FileSystem& file_system, const std::string& path, std::string& 
 /// with other names (hard links) is written in place instead, so that every name sees the
 /// change, its old bytes kept in a file beside it until the new ones are on the disk.
 /// Where the platform renames over no open file, `held` is closed first and set to -1.
-std::string replace_held_file(FileSystem& file_system, const std::string& path,
-                              FileSystem::Handle& held, std::string_view old_bytes,
+std::string replace_held_file(OutputFiles& file_system, const std::string& path,
+                              OutputFiles::Handle& held, std::string_view old_bytes,
                               std::string_view bytes);
 
 /// Why a file-system call was refused, as a message tells it.

@@ -1,4 +1,5 @@
 #include "disk/cli/host_names.h"
+#include "common/ascii.h"
 #include "common/hex.h"
 
 #include <array>
@@ -27,10 +28,10 @@ std::string escaped(char byte) {
 
 bool is_device_name(std::string_view name) {
   // The system ignores blanks after a device name too ("NUL .BAS").
-  std::string stem = fold_case(name.substr(0, name.find('.')));
+  std::string stem = ascii_lower(name.substr(0, name.find('.')));
   stem.erase(stem.find_last_not_of(' ') + 1);
   for (std::string_view device : kDeviceNames) {
-    if (stem == fold_case(device)) {
+    if (stem == ascii_lower(device)) {
       return true;
     }
   }
@@ -42,16 +43,6 @@ bool blank_or_dot(char byte) {
 }
 
 }  // namespace
-
-std::string fold_case(std::string_view text) {
-  std::string folded(text);
-  for (char& byte : folded) {
-    if (byte >= 'A' && byte <= 'Z') {
-      byte = static_cast<char>(byte - 'A' + 'a');
-    }
-  }
-  return folded;
-}
 
 std::string host_name(std::string_view apple_name) {
   if (apple_name.empty()) {
@@ -87,21 +78,21 @@ std::vector<std::string> unique_host_names(const std::vector<std::string>& apple
   std::unordered_set<std::string> own_names;
   for (const std::string& apple_name : apple_names) {
     names.push_back(host_name(apple_name));
-    own_names.insert(fold_case(names.back()));
+    own_names.insert(ascii_lower(names.back()));
   }
   std::unordered_set<std::string> given;
   // Per name, the suffix to try next: every smaller one is given or some file's own name
   // already, so each duplicate costs a step or two, not a count from 2 again.
   std::unordered_map<std::string, std::size_t> next_suffix;
   for (std::string& name : names) {
-    const std::string folded = fold_case(name);
+    const std::string folded = ascii_lower(name);
     if (given.insert(folded).second) {
       continue;
     }
     std::size_t& suffix = next_suffix.try_emplace(folded, 2).first->second;
     for (;; ++suffix) {
       std::string candidate = name + "~" + std::to_string(suffix);
-      const std::string key = fold_case(candidate);
+      const std::string key = ascii_lower(candidate);
       if (own_names.count(key) == 0 && given.insert(key).second) {
         name = std::move(candidate);
         break;

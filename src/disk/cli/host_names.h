@@ -23,7 +23,4 @@ std::string host_name(std::string_view apple_name);
 /// other file's name.
 std::vector<std::string> unique_host_names(const std::vector<std::string>& apple_names);
 
-/// ASCII letters folded to lower case: names match as on the Apple II.
-std::string fold_case(std::string_view text);
-
 }  // namespace verdanix::disk

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <map>
 
-#include "applesoft/listing.h"
-#include "applesoft/lossless_listing.h"
-#include "applesoft/program_report.h"
+#include "basic/applesoft/applesoft_dialect.h"
+#include "basic/applesoft/listing.h"
+#include "basic/applesoft/lossless_listing.h"
+#include "basic/applesoft/program_report.h"
+#include "common/ascii.h"
 #include "common/hex.h"
 #include "common/shown_text.h"
+#include "common/wildcard.h"
 #include "disk/cli/catalog_output.h"
 #include "disk/cli/disk_export.h"
 #include "disk/cli/host_names.h"
@@ -108,7 +111,7 @@ bool ImageRun::open_image() {
   std::string why;
   if (!disk_) {
     disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, why,
-                            &services_.file_system);
+                            applesoft_program_holds, &services_.file_system);
   }
   if (!disk_ && input_.quiet) {
     pass_over(why);  // a file in a folder or an archive that is no disk image
@@ -154,10 +157,10 @@ bool ImageRun::open_image() {
 }
 
 ImageRun::Match ImageRun::matches(const std::string& wanted, std::size_t index) const {
-  const std::string folded = fold_case(wanted);
+  const std::string folded = ascii_lower(wanted);
   const std::string& name = catalog_.entries[index].name;
   const auto fits = [&](const std::string& form) {
-    return is_pattern(wanted) ? matches_pattern(wanted, form) : fold_case(form) == folded;
+    return is_pattern(wanted) ? wildcard_match(wanted, form) : ascii_lower(form) == folded;
   };
   for (const std::string& form :
        {name, "/" + name, catalog_.volume + "/" + name, host_names_[index], shown(name)}) {
@@ -202,7 +205,7 @@ bool ImageRun::wanted(const CatalogEntry& entry) const {
   if (entry.directory) {
     return false;
   }
-  return entry.applesoft || request_.all ||
+  return entry.dialect == BasicDialect::applesoft || request_.all ||
          (request_.text && (entry.type == "T" || entry.type == "TXT"));
 }
 
@@ -327,7 +330,7 @@ void ImageRun::process(std::size_t index) {
     note(shown(entry.name) + ": written as " + host_names_[index] +
          " on the host: a file before it has the same name");
   }
-  if (request_.all || (request_.text && !entry.applesoft)) {
+  if (request_.all || (request_.text && entry.dialect != BasicDialect::applesoft)) {
     return extract_stored(index);
   }
   ProgramBytes program = volume_of_[index]->read_program(entry);
@@ -349,7 +352,7 @@ void ImageRun::process(std::size_t index) {
     }
     return deliver_listing(index, std::move(lossless.listing), kLosslessListingExtension);
   }
-  Listing listing = listing_text(program.bytes);
+  Listing listing = applesoft_dialect().listing(program.bytes);
   if (program.bytes.size() > kReadLimit) {
     note(shown(entry.name) + ": " + std::to_string(program.bytes.size()) +
          " bytes, listed whole; verdanix would read only the first " + std::to_string(kReadLimit));
@@ -390,10 +393,11 @@ std::vector<std::string> ImageRun::reports_from(std::size_t first) {
   std::vector<std::string> reports;
   for (std::size_t index = first; index < catalog_.entries.size(); ++index) {
     const CatalogEntry& entry = catalog_.entries[index];
-    const ProgramBytes program = entry.applesoft && entry.problem.empty()
+    const ProgramBytes program = entry.dialect == BasicDialect::applesoft && entry.problem.empty()
                                      ? volume_of_[index]->read_program(entry)
                                      : ProgramBytes{{}, "none"};
-    reports.push_back(program.problem.empty() ? report_json(report_on(program.bytes)) : "null");
+    reports.push_back(
+        program.problem.empty() ? report_json(applesoft_dialect().report(program.bytes)) : "null");
   }
   return reports;
 }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "applesoft/listing.h"
+#include "basic/applesoft/listing.h"
 #include "common/shown_text.h"
 #include "disk/cli/arguments.h"
 #include "disk/cli/collection.h"

@@ -2,12 +2,14 @@
 
 #include <optional>
 
+#include "basic/applesoft/applesoft_dialect.h"
 #include "common/ascii.h"
 #include "common/shown_text.h"
 #include "disk/cli/host_files.h"
 #include "disk/encoding/sectors.h"
-#include "disk/fs/blank_disk.h"
 #include "disk/fs/disk_image.h"
+#include "disk/fs/dos33/blank_dos33.h"
+#include "disk/fs/prodos/blank_prodos.h"
 #include "disk/image/gzip.h"
 #include "disk/image/two_img.h"
 
@@ -175,7 +177,8 @@ std::string boot_from(const DiskProgramServices& services, const std::string& ma
   files.size(handle, size);
   FileByteSource source(files, handle, size, true);
   std::string why;
-  const std::unique_ptr<DiskImage> master = DiskImage::open(source, master_path, why, &files);
+  const std::unique_ptr<DiskImage> master =
+      DiskImage::open(source, master_path, why, applesoft_program_holds, &files);
   if (!master || master->disk() == nullptr) {
     return master ? "not a disk image" : why;
   }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "common/ascii.h"
 #include "disk/cli/host_names.h"
 
 namespace verdanix::disk {
@@ -40,7 +41,7 @@ class OrderedWrites::TurnStream final : public StandardOutput {
   StandardOutput& stream_;
 };
 
-OrderedWrites::OrderedWrites(BackgroundWork& work, FileSystem& file_system, HostFileWriter& writer)
+OrderedWrites::OrderedWrites(BackgroundWork& work, OutputFiles& file_system, HostFileWriter& writer)
     : work_(work), file_system_(file_system), writer_(writer) {}
 
 OrderedWrites::~OrderedWrites() {
@@ -75,7 +76,7 @@ void OrderedWrites::say(StandardOutput& stream, std::string_view text) {
 void OrderedWrites::write(std::string path, OutputKind kind, std::string bytes,
                           const FileIdentity& image, Done done) {
   auto pending = std::make_unique<Pending>();
-  pending->folded_path = fold_case(path);
+  pending->folded_path = ascii_lower(path);
   // A second file of a name waits until the first is told, so that it meets that file as
   // one this run wrote.
   while (in_flight_.count(pending->folded_path) != 0) {

@@ -12,7 +12,7 @@
 #include "disk/cli/host_files.h"
 #include "platform/background_work.h"
 #include "platform/command_line.h"
-#include "platform/file_system.h"
+#include "platform/output_files.h"
 
 namespace verdanix::disk {
 
@@ -26,7 +26,7 @@ class OrderedWrites {
   /// Told, in the run's order, what became of a file: "" when written, else why not.
   using Done = std::function<void(const std::string& refusal)>;
 
-  OrderedWrites(BackgroundWork& work, FileSystem& file_system, HostFileWriter& writer);
+  OrderedWrites(BackgroundWork& work, OutputFiles& file_system, HostFileWriter& writer);
   ~OrderedWrites();
   OrderedWrites(const OrderedWrites&) = delete;
   OrderedWrites& operator=(const OrderedWrites&) = delete;
@@ -52,7 +52,7 @@ class OrderedWrites {
   bool over_bounds() const;
 
   BackgroundWork& work_;
-  FileSystem& file_system_;
+  OutputFiles& file_system_;
   HostFileWriter& writer_;
   std::deque<std::unique_ptr<Pending>> queue_;
   std::deque<std::unique_ptr<TurnStream>> streams_;

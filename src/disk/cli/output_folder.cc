@@ -18,7 +18,7 @@ std::string in_the_way(const std::string& directory, const std::string& folder, 
 
 }  // namespace
 
-std::string make_folders(FileSystem& files, const std::string& directory) {
+std::string make_folders(OutputFiles& files, const std::string& directory) {
   const std::size_t first = directory.find_first_not_of("/\\");
   for (std::size_t end = first; end != std::string::npos;) {
     end = directory.find_first_of("/\\", end);

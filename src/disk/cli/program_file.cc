@@ -3,10 +3,13 @@
 #include <array>
 #include <map>
 
-#include "applesoft/line_links.h"
-#include "applesoft/program_text.h"
-#include "applesoft/tokeniser.h"
+#include "basic/applesoft/applesoft_dialect.h"
+#include "basic/applesoft/line_links.h"
+#include "basic/applesoft/program_text.h"
+#include "basic/applesoft/tokeniser.h"
 #include "common/ascii.h"
+#include "common/shown_text.h"
+#include "disk/cli/arguments.h"
 #include "disk/fs/disk_image.h"
 #include "disk/image/byte_source.h"
 
@@ -73,7 +76,12 @@ FileProgram program_from_file(std::string bytes) {
     file.program = std::move(bytes);
     return file;
   }
-  TokenisedProgram tokenised = tokenise(bytes);
+  return program_of_text(bytes);
+}
+
+FileProgram program_of_text(std::string_view text) {
+  TokenisedProgram tokenised = tokenise(text);
+  FileProgram file;
   file.warnings = std::move(tokenised.warnings);
   if (!tokenised.error.empty()) {
     file.why = "line " + std::to_string(tokenised.error_row) + ": " + tokenised.error;
@@ -81,6 +89,13 @@ FileProgram program_from_file(std::string bytes) {
   }
   file.program = std::move(tokenised.image);
   return file;
+}
+
+void tell_warnings(StandardOutput& err, const std::string& path, const FileProgram& file) {
+  for (const std::string& warning : file.warnings) {
+    err.write(std::string(kProgramName) + ": " + shown_host(path) + ": " + shown_host(warning) +
+              "\n");
+  }
 }
 
 std::string what_replacing_drops(std::string_view old_program, std::string_view program) {
@@ -129,12 +144,12 @@ std::string what_replacing_drops(std::string_view old_program, std::string_view 
 bool stored_program(const std::string& image, const std::string& name, std::string& program) {
   MemoryByteSource source(image);
   std::string why;
-  const std::unique_ptr<DiskImage> disk = DiskImage::open(source, "", why);
+  const std::unique_ptr<DiskImage> disk = DiskImage::open(source, "", why, applesoft_program_holds);
   if (!disk) {
     return false;
   }
   for (const CatalogEntry& entry : disk->volume().read_catalog().entries) {
-    if (entry.applesoft && ascii_upper(entry.name) == name) {
+    if (entry.dialect == BasicDialect::applesoft && ascii_upper(entry.name) == name) {
       ProgramBytes read = disk->volume().read_program(entry);
       program = std::move(read.bytes);
       return read.problem.empty();

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/command_line.h"
+
 namespace verdanix::disk {
 
 /// What a FILE given to put holds as a program, or why it holds none.
@@ -16,6 +18,13 @@ struct FileProgram {
 /// A program image (bytes holding a NUL, as no text does) when its line links hold, else
 /// refused with the reason; a text tokenised (tokenise's rules, lossless escapes read back).
 FileProgram program_from_file(std::string bytes);
+
+/// A text tokenised, as tokenise and put both read one: the image, the warnings, or why
+/// it holds no program ("line N: ...").
+FileProgram program_of_text(std::string_view text);
+
+/// Writes each of the file's warnings to `err`, said of the host file `path`.
+void tell_warnings(StandardOutput& err, const std::string& path, const FileProgram& file);
 
 /// What putting `program` over `old_program` would lose that the user may never have seen:
 /// bytes a plain listing cannot show (control bytes, keyword bytes in a string, REM or

@@ -1,11 +1,13 @@
 #include "disk/cli/put_command.h"
 
+#include "basic/applesoft/applesoft_dialect.h"
 #include "common/ascii.h"
 #include "common/shown_text.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/program_file.h"
 #include "disk/fs/disk_image.h"
 #include "disk/fs/disk_state.h"
+#include "disk/fs/prodos/put_prodos.h"
 #include "disk/fs/program_writer.h"
 #include "disk/image/byte_source.h"
 #include "disk/image/two_img.h"
@@ -46,10 +48,7 @@ bool program_of(const DiskProgramServices& services, const std::string& path, st
     return false;
   }
   FileProgram file = program_from_file(std::move(bytes));
-  for (const std::string& warning : file.warnings) {
-    services.err.write(std::string(kProgramName) + ": " + shown_host(path) + ": " +
-                       shown_host(warning) + "\n");
-  }
+  tell_warnings(services.err, path, file);
   why = std::move(file.why);
   program = std::move(file.program);
   return why.empty();
@@ -59,7 +58,7 @@ bool program_of(const DiskProgramServices& services, const std::string& path, st
 // put weighs it; null with the reason in `why` when it does not read.
 std::unique_ptr<DiskImage> weighed(MemoryByteSource& source, const std::string& path,
                                    DiskState& state, std::string& why) {
-  std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, why);
+  std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, why, applesoft_program_holds);
   if (disk) {
     state = state_of(*disk);
   }
@@ -86,7 +85,7 @@ std::string check(const std::string& image, const std::string& path, const std::
     return "the new image is not the old one with the program added: " + change;
   }
   for (const CatalogEntry& entry : catalog.entries) {
-    if (entry.applesoft && ascii_upper(entry.name) == name) {
+    if (entry.dialect == BasicDialect::applesoft && ascii_upper(entry.name) == name) {
       const ProgramBytes read = disk->volume().read_program(entry);
       if (!read.problem.empty() || read.bytes != program) {
         return "the program does not read back whole";
@@ -156,7 +155,8 @@ Refusal target_of(const std::string& image, const std::string& path, TargetDisk&
   if (std::string problem = window_of(source, opened, target.window); !problem.empty()) {
     return {problem, disk_status::kCannotRun};
   }
-  const std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, why);
+  const std::unique_ptr<DiskImage> disk =
+      DiskImage::open(source, path, why, applesoft_program_holds);
   if (!disk) {
     return {why, disk_status::kCannotRun};
   }

@@ -1,9 +1,9 @@
 #include "disk/cli/tokenise_command.h"
 
-#include "applesoft/tokeniser.h"
 #include "common/shown_text.h"
 #include "disk/cli/arguments.h"
 #include "disk/cli/host_files.h"
+#include "disk/cli/program_file.h"
 
 namespace verdanix::disk {
 namespace {
@@ -43,16 +43,13 @@ int tokenise_text(const DiskProgramServices& services, const std::string& path) 
     services.err.write(who + "more than 16 MB: no program's text\n");
     return disk_status::kSomeFilesNotDone;
   }
-  const TokenisedProgram tokenised = tokenise(text);
-  for (const std::string& warning : tokenised.warnings) {
-    services.err.write(who + shown_host(warning) + "\n");
-  }
-  if (!tokenised.error.empty()) {
-    services.err.write(who + "line " + std::to_string(tokenised.error_row) + ": " +
-                       tokenised.error + "\n");
+  const FileProgram tokenised = program_of_text(text);
+  tell_warnings(services.err, path, tokenised);
+  if (!tokenised.why.empty()) {
+    services.err.write(who + tokenised.why + "\n");
     return disk_status::kSomeFilesNotDone;
   }
-  services.out.write(tokenised.image);
+  services.out.write(tokenised.program);
   return disk_status::kDone;
 }
 

@@ -1,12 +1,13 @@
 #include "disk/fs/disk_image.h"
 
-#include "disk/fs/dos33.h"
-#include "disk/fs/prodos.h"
+#include "disk/fs/dos33/dos33_volume.h"
+#include "disk/fs/prodos/prodos_volume.h"
 
 namespace verdanix::disk {
 
 std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, std::string_view name,
-                                           std::string& why, FileSystem* scratch_files) {
+                                           std::string& why, const ProgramCheck& program_holds,
+                                           OutputFiles* scratch_files) {
   std::unique_ptr<DiskImage> image(new DiskImage);
   if (!open_image(source, name, image->image_, why, scratch_files)) {
     return nullptr;
@@ -27,7 +28,7 @@ std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, std::string_view 
   for (SectorOrder order : image->image_.orders) {
     Disk disk(store, order);
     if (Dos33Volume::recognises(disk)) {
-      const int score = Dos33Volume::reading_score(disk);
+      const int score = Dos33Volume::reading_score(disk, program_holds);
       if (score > best_score) {
         best_score = score;
         image->disk_ = std::make_unique<Disk>(store, order);

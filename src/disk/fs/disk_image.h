@@ -17,9 +17,12 @@ class DiskImage {
  public:
   /// Null, with the reason in `why`, when the bytes are no image with a file system this
   /// reads. The file's `name` breaks a tie between the orders of a 140 KB image; a gzip
-  /// file's bytes go to a scratch file of `scratch_files` past what memory keeps.
+  /// file's bytes go to a scratch file of `scratch_files` past what memory keeps. Where
+  /// two sector orders both show a DOS 3.3 catalog, the one whose programs `program_holds`
+  /// more often wins.
   static std::unique_ptr<DiskImage> open(ByteSource& source, std::string_view name,
-                                         std::string& why, FileSystem* scratch_files = nullptr);
+                                         std::string& why, const ProgramCheck& program_holds,
+                                         OutputFiles* scratch_files = nullptr);
   /// A volume that is no disk (the files of an archive), read as a disk's would be.
   static std::unique_ptr<DiskImage> of_files(std::shared_ptr<AppleVolume> volume,
                                              std::string description);

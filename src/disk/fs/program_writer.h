@@ -27,12 +27,4 @@ struct PutRules {
 std::string put_program(WritableDisk disk, const std::string& name, std::string_view program,
                         const PutRules& rules);
 
-/// A date and time as a ProDOS entry keeps them: the date word (day, month and the year's
-/// last two digits, in 5, 4 and 7 bits), then the minute and the hour.
-std::array<std::uint8_t, 4> prodos_date_time(int year, int month, int day, int hour, int minute);
-
-/// Why `name` cannot be a DOS 3.3 file name (1 to 30 characters, no comma, starting with a
-/// letter), or empty when it can.
-std::string dos33_name_problem(const std::string& name);
-
 }  // namespace verdanix::disk

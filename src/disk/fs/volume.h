@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "basic/dialect.h"
+
 namespace verdanix::disk {
 
 /// One file (or directory) as the catalog shows it, and where its data starts.
@@ -17,7 +19,8 @@ struct CatalogEntry {
   std::string access;   ///< the flags column: "*" or " " on DOS 3.3, "DNB-WR" letters on ProDOS
   std::optional<std::uint64_t> length;  ///< bytes; none when it cannot be told
   std::uint32_t used = 0;               ///< sectors (DOS 3.3) or blocks (ProDOS)
-  bool applesoft = false;               ///< DOS 3.3 type A, ProDOS type $FC
+  /// Whose program it is: Applesoft for DOS 3.3 type A and ProDOS BAS; none for others.
+  BasicDialect dialect = BasicDialect::none;
   bool directory = false;
   std::string problem;  ///< what is wrong with it, empty when nothing is known to be
   /// ProDOS: the aux type (a BAS file's load address, a TXT file's record length ...);

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file_system.h"
+#include "platform/file_reading.h"
 
 namespace verdanix::disk {
 
@@ -49,7 +49,7 @@ class OwnedByteSource final : public ByteSource {
 /// of unpacked bytes. With `closes_handle` the handle is its own, closed when it goes.
 class FileByteSource final : public ByteSource {
  public:
-  FileByteSource(FileSystem& file_system, FileSystem::Handle handle, std::uint64_t size,
+  FileByteSource(FileReading& file_system, FileReading::Handle handle, std::uint64_t size,
                  bool closes_handle = false)
       : file_system_(file_system), handle_(handle), size_(size), closes_handle_(closes_handle) {}
   ~FileByteSource() override;
@@ -59,8 +59,8 @@ class FileByteSource final : public ByteSource {
   bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
 
  private:
-  FileSystem& file_system_;
-  FileSystem::Handle handle_;
+  FileReading& file_system_;
+  FileReading::Handle handle_;
   std::uint64_t size_;
   bool closes_handle_;
 };

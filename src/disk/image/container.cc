@@ -13,7 +13,7 @@ bool open_unpacked(ByteSource& source, bool prefer_prodos_order, OpenedImage& im
                    std::string& why);
 
 // A gzip file, inflated up to the largest image, holds one image of the others.
-bool open_gzip(ByteSource& source, bool prefer_prodos_order, FileSystem* scratch_files,
+bool open_gzip(ByteSource& source, bool prefer_prodos_order, OutputFiles* scratch_files,
                OpenedImage& image, std::string& why) {
   if (source.size() > kLargestImage) {
     why = "gzip file larger than any disk";
@@ -78,7 +78,7 @@ bool named_prodos_order(std::string_view name) {
 }  // namespace
 
 bool open_image(ByteSource& source, std::string_view name, OpenedImage& image, std::string& why,
-                FileSystem* scratch_files) {
+                OutputFiles* scratch_files) {
   const bool prefer_prodos_order = named_prodos_order(name);
   if (is_gzip(source.read_up_to(0, 3))) {
     return open_gzip(source, prefer_prodos_order, scratch_files, image, why);

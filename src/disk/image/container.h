@@ -6,6 +6,7 @@
 
 #include "disk/encoding/sectors.h"
 #include "disk/image/byte_source.h"
+#include "platform/output_files.h"
 
 namespace verdanix::disk {
 
@@ -29,6 +30,6 @@ inline constexpr std::uint64_t kLargestImage = 65536ULL * kBlockSize;
 /// image this reads. A gzip file is inflated into a scratch file of `scratch_files` past
 /// what memory keeps; with none, into memory.
 bool open_image(ByteSource& source, std::string_view name, OpenedImage& image, std::string& why,
-                FileSystem* scratch_files = nullptr);
+                OutputFiles* scratch_files = nullptr);
 
 }  // namespace verdanix::disk

@@ -90,7 +90,7 @@ std::shared_ptr<ByteSource> UnpackedBytes::finish() {
   if (scratch_ == -1) {
     return std::make_shared<OwnedByteSource>(std::move(memory_));
   }
-  const FileSystem::Handle handle = scratch_;
+  const OutputFiles::Handle handle = scratch_;
   scratch_ = -1;
   return std::make_shared<FileByteSource>(*room_.scratch_files, handle, size_, true);
 }

@@ -7,14 +7,14 @@
 #include <string_view>
 
 #include "disk/image/byte_source.h"
-#include "platform/file_system.h"
+#include "platform/output_files.h"
 
 namespace verdanix::disk {
 
 /// How much a compressed stream may unpack to, and where many bytes may go.
 struct UnpackRoom {
-  std::uint64_t limit = 0;              ///< refused past this many bytes
-  FileSystem* scratch_files = nullptr;  ///< null: memory only, up to the limit
+  std::uint64_t limit = 0;               ///< refused past this many bytes
+  OutputFiles* scratch_files = nullptr;  ///< null: memory only, up to the limit
   /// Where every byte unpacked is counted, kept or not, so the work spent is known;
   /// null: not counted.
   std::uint64_t* unpacked_count = nullptr;
@@ -49,7 +49,7 @@ class UnpackedBytes {
 
   UnpackRoom room_;
   std::string memory_;
-  FileSystem::Handle scratch_ = -1;
+  OutputFiles::Handle scratch_ = -1;
   bool scratch_refused_ = false;
   bool over_limit_ = false;
   std::uint64_t size_ = 0;

@@ -2,10 +2,10 @@
 // LZW framing, a Binary II file's headers, squeeze's damage, and a zip's end records.
 #include <gtest/gtest.h>
 
-#include "disk/archive/binary_two.h"
+#include "disk/archive/binary_two/binary_two.h"
+#include "disk/archive/binary_two/squeeze.h"
 #include "disk/archive/file_volume.h"
-#include "disk/archive/nufx.h"
-#include "disk/archive/squeeze.h"
+#include "disk/archive/nufx/nufx.h"
 #include "disk/archive/zip_archive.h"
 #include "doubles/memory_file_system.h"
 #include "support/image_writer.h"

@@ -6,6 +6,7 @@
 #include <bit>
 #include <filesystem>
 
+#include "common/wildcard.h"
 #include "disk/cli/arguments.h"
 #include "disk/cli/disk_program.h"
 #include "platform/host_file_system.h"
@@ -316,7 +317,7 @@ TEST(NamePattern, StarAndQuestionMarkMatchIgnoringCase) {
       {"**", "X", true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(disk::matches_pattern(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
+    EXPECT_EQ(wildcard_match(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/version.h"
 #include "disk/cli/host_names.h"
 #include "support/disk_run.h"
@@ -176,7 +177,7 @@ TEST(Extract, PutsNothingOutsideTheFolderWhateverTheNames) {
   for (const std::string& name : written) {
     EXPECT_TRUE(std::filesystem::is_regular_file(parent.file("out/" + name))) << name;
     EXPECT_NE(name.front(), '.') << name;
-    EXPECT_TRUE(folded.insert(disk::fold_case(name)).second) << name;
+    EXPECT_TRUE(folded.insert(ascii_lower(name)).second) << name;
     for (char byte : name) {
       EXPECT_TRUE(byte >= 0x20 && byte < 0x7F && byte != '/' && byte != '\\' && byte != ':')
           << name;

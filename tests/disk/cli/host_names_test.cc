@@ -2,6 +2,8 @@
 // one image never meet.
 #include "disk/cli/host_names.h"
 
+#include "common/ascii.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -75,7 +77,7 @@ TEST(HostName, TwoFilesOfOneImageNeverShareAName) {
   EXPECT_EQ(host[3], "HELLO~2");  // its own name, not taken by a copy before it
   std::set<std::string> folded;
   for (const std::string& name : host) {
-    EXPECT_TRUE(folded.insert(fold_case(name)).second) << name;
+    EXPECT_TRUE(folded.insert(ascii_lower(name)).second) << name;
   }
   EXPECT_EQ(host[1], "HELLO~3");
   EXPECT_EQ(host[2], "hello~4");
@@ -107,7 +109,7 @@ TEST(HostName, ManyCopiesOfANameAreNumberedInOrder) {
   EXPECT_EQ(host.back(), cut + "~500");
   std::set<std::string> folded;
   for (const std::string& name : host) {
-    EXPECT_TRUE(folded.insert(fold_case(name)).second) << name;
+    EXPECT_TRUE(folded.insert(ascii_lower(name)).second) << name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/host_names.h"
 #include "doubles/memory_file_system.h"
@@ -55,9 +56,9 @@ TEST(ExistingOutput, IsAProgramImageWhenItHoldsANulInItsFirst4Mb) {
 }
 
 TEST(FoldCase, FoldsOnlyAsciiCapitals) {
-  EXPECT_EQ(fold_case("AZaz09"), "azaz09");
-  EXPECT_EQ(fold_case("@[`{"), "@[`{");  // the bytes either side of A-Z and a-z
-  EXPECT_EQ(fold_case("\xC1\xDA"), "\xC1\xDA");
+  EXPECT_EQ(ascii_lower("AZaz09"), "azaz09");
+  EXPECT_EQ(ascii_lower("@[`{"), "@[`{");  // the bytes either side of A-Z and a-z
+  EXPECT_EQ(ascii_lower("\xC1\xDA"), "\xC1\xDA");
   // Names equal but for case are one name on the host.
   EXPECT_EQ(unique_host_names({"ZAP", "zap", "Zap"}),
             (std::vector<std::string>{"ZAP", "zap~2", "Zap~3"}));

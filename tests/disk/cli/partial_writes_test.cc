@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "applesoft/listing.h"
+#include "basic/applesoft/listing.h"
 #include "disk/cli/disk_program.h"
 #include "doubles/memory_file_system.h"
 #include "support/sample_volumes.h"

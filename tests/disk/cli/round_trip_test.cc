@@ -3,8 +3,8 @@
 // a program is one: a text of Applesoft's characters, or an image whose line links hold.
 #include <gtest/gtest.h>
 
-#include "applesoft/line_links.h"
-#include "applesoft/listing.h"
+#include "basic/applesoft/line_links.h"
+#include "basic/applesoft/listing.h"
 #include "support/disk_run.h"
 #include "support/sample_volumes.h"
 

@@ -128,7 +128,7 @@ TEST(Dos33Catalog, ShowsEachFileAsItsEntryAndFirstSectorTellIt) {
     EXPECT_EQ(entry.access, expected[i].locked ? "*" : " ");
     EXPECT_EQ(entry.length, expected[i].length);
     EXPECT_EQ(entry.used, expected[i].used);
-    EXPECT_EQ(entry.applesoft, expected[i].applesoft);
+    EXPECT_EQ(entry.dialect == BasicDialect::applesoft, expected[i].applesoft);
     EXPECT_EQ(entry.problem, "");
   }
   EXPECT_EQ(disk.volume().read_program(catalog.entries[0]).bytes, program_of_lines(3));

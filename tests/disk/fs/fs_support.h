@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "basic/applesoft/applesoft_dialect.h"
 #include "disk/fs/disk_image.h"
 #include "support/image_writer.h"
 
@@ -13,7 +14,7 @@ class OpenedDisk {
  public:
   explicit OpenedDisk(Bytes bytes, const std::string& name = "disk.dsk")
       : bytes_(std::move(bytes)), source_(bytes_) {
-    image_ = disk::DiskImage::open(source_, name, why_);
+    image_ = disk::DiskImage::open(source_, name, why_, applesoft_program_holds);
   }
   OpenedDisk(const OpenedDisk&) = delete;
   OpenedDisk& operator=(const OpenedDisk&) = delete;

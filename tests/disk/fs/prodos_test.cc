@@ -52,14 +52,14 @@ TEST(ProdosCatalog, NamesEachTypeAndOnlyBasIsApplesoft) {
     const disk::CatalogEntry& entry = catalog.entries[i];
     EXPECT_EQ(entry.type, types[i].name);
     EXPECT_EQ(entry.type_code, types[i].code);
-    EXPECT_EQ(entry.applesoft, types[i].code == 0xFC) << entry.name;
+    EXPECT_EQ(entry.dialect == BasicDialect::applesoft, types[i].code == 0xFC) << entry.name;
     EXPECT_FALSE(entry.directory);
   }
   const disk::CatalogEntry& directory = catalog.entries.back();
   EXPECT_EQ(directory.type, "DIR");
   EXPECT_EQ(directory.type_code, 0x0F);
   EXPECT_TRUE(directory.directory);
-  EXPECT_FALSE(directory.applesoft);
+  EXPECT_EQ(directory.dialect, BasicDialect::none);
 }
 
 TEST(ProdosCatalog, ShowsNameAccessLengthAndBlocksOfEachEntry) {
@@ -414,7 +414,7 @@ TEST(ProdosFiles, OnlyTheThreePlainStorageTypesHoldAProgram) {
     ASSERT_TRUE(disk.opened()) << disk.why();
     const disk::VolumeCatalog catalog = disk.volume().read_catalog();
     ASSERT_EQ(catalog.entries.size(), 1U);
-    EXPECT_EQ(catalog.entries[0].applesoft, storage <= 3);
+    EXPECT_EQ(catalog.entries[0].dialect == BasicDialect::applesoft, storage <= 3);
     EXPECT_FALSE(catalog.entries[0].directory);
     const disk::ProgramBytes read = disk.volume().read_program(catalog.entries[0]);
     if (storage == 1) {
