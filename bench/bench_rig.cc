@@ -15,13 +15,13 @@ namespace {
 
 constexpr const char* kInputName = "BENCH.BAS";
 constexpr const char* kListingName = "BENCH.axl";
-constexpr FileSystem::Handle kInputHandle = 3;
-constexpr FileSystem::Handle kListingHandle = 4;
+constexpr ListingFiles::Handle kInputHandle = 3;
+constexpr ListingFiles::Handle kListingHandle = 4;
 constexpr std::size_t kDoneLength = 4;  // "DONE", the last text printed
 constexpr int kFirstHeaderRow = 3;      // under the two banner rows
 
 // One input file and one listing that only counts what it is given.
-class CountingFiles final : public FileSystem {
+class CountingFiles final : public ListingFiles {
  public:
   CountingFiles(const std::string& image, RunFigures& figures) : image_(image), figures_(figures) {}
 
