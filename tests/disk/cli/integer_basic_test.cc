@@ -138,6 +138,37 @@ TEST_F(IntegerBasic, LosslessRefusesThemByName) {
   EXPECT_EQ(out.names().size(), 1u);
 }
 
+// put and tokenise make Applesoft programs: an Integer BASIC program or listing given to
+// them, or one put would replace, is refused by name rather than made into another program.
+TEST_F(IntegerBasic, PutAndTokeniseRefuseThem) {
+  const std::string before = folder_.read("both.dsk");
+  folder_.write("INTPROG.ixl", kListing);
+  folder_.write("image.int", kProgram);
+  folder_.write("NEW.txt", "10 PRINT 1\n");
+  const DiskRun listing = run_disk({"put", file("both.dsk"), file("INTPROG.ixl")});
+  EXPECT_EQ(listing.status, 1);
+  EXPECT_PRED2(contains, listing.err,
+               "INTPROG.ixl: an Integer BASIC listing (.ixl): an Integer "
+               "BASIC program, which put and tokenise do not make");
+  const DiskRun image = run_disk({"put", file("both.dsk"), file("image.int")});
+  EXPECT_EQ(image.status, 1);
+  EXPECT_PRED2(contains, image.err, "image.int: an Integer BASIC program, which put");
+  const DiskRun replace =
+      run_disk({"put", file("both.dsk"), file("NEW.txt"), "--as", "INTPROG", "--replace"});
+  EXPECT_EQ(replace.status, 1);
+  EXPECT_PRED2(contains, replace.err,
+               "INTPROG: the disk's file of that name is an Integer BASIC program, which an "
+               "Applesoft one would replace (--force replaces it)");
+  EXPECT_EQ(folder_.read("both.dsk"), before);
+  const DiskRun forced = run_disk(
+      {"put", file("both.dsk"), file("NEW.txt"), "--as", "INTPROG", "--replace", "--force"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  const DiskRun tokenised = run_disk({"tokenise", file("INTPROG.ixl")});
+  EXPECT_EQ(tokenised.status, 1);
+  EXPECT_EQ(tokenised.out, "");
+  EXPECT_PRED2(contains, tokenised.err, "an Integer BASIC listing (.ixl)");
+}
+
 struct Damage {
   const char* name;
   std::string program;
