@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # An Integer BASIC program kept as a file of type INT ($FA) in archives: a Binary II
 # record (made here by its published layout) and a NuFX record added by Debian's nulib2
-# with its type kept (skipped where nulib2 is not installed), each listed byte for byte as
+# with its type kept (skipped where nulib2 is not installed), and a zip member named with
+# its type (INTPROG#fa0000, as the archive tools name one), each listed byte for byte as
 # the machine's LIST lists it.
 # Usage: integer_archives.sh VERDANIX_DISK
 set -euo pipefail
@@ -31,6 +32,14 @@ cmp -s listed expected.ixl || fail "the Binary II record listed otherwise"
 "$disk" catalog int.bny --json | grep -q '"type": "INT", "type_code": 250' ||
   fail "the Binary II record's type"
 echo "ok: a Binary II record of type INT is listed"
+
+if command -v zip >/dev/null; then
+  cp INTPROG 'INTPROG#fa0000'
+  zip -q int.zip 'INTPROG#fa0000'
+  "$disk" translate int.zip -o zipped >/dev/null 2>err || fail "translate of a zip: $(cat err)"
+  cmp -s zipped/INTPROG.ixl expected.ixl || fail "the zipped program's listing"
+  echo "ok: a zipped file named with type INT is listed"
+fi
 
 if ! command -v nulib2 >/dev/null; then
   echo "skipped: no nulib2 here for the NuFX record"

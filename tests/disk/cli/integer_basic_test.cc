@@ -33,18 +33,27 @@ Bytes dos_integer(const std::string& program) {
   return with_length_prefix(program);
 }
 
+// A DOS disk (16 or 13 sectors a track) with both dialects' programs and a binary file.
+Bytes dos_disk(int sectors_per_track = 16) {
+  Dos33Writer dos(sectors_per_track);
+  dos.add({"HELLO", 0x02, false, with_length_prefix(program_of_lines(2))});
+  dos.add({"INTPROG", 0x01, false, dos_integer(kProgram)});
+  dos.add({"TOOL", 0x04, false, Bytes("\x00\x08\x01\x00\x60", 5)});
+  return dos.image();
+}
+
+Bytes prodos_disk() {
+  ProdosWriter prodos("BOTH", 280);
+  prodos.add_file("HELLO", 0xFC, program_of_lines(2));
+  prodos.add_file("INTPROG", 0xFA, kProgram);
+  return prodos.image();
+}
+
 class IntegerBasic : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dos33Writer dos;
-    dos.add({"HELLO", 0x02, false, with_length_prefix(program_of_lines(2))});
-    dos.add({"INTPROG", 0x01, false, dos_integer(kProgram)});
-    dos.add({"TOOL", 0x04, false, Bytes("\x00\x08\x01\x00\x60", 5)});
-    folder_.write("both.dsk", dos.image());
-    ProdosWriter prodos("BOTH", 280);
-    prodos.add_file("HELLO", 0xFC, program_of_lines(2));
-    prodos.add_file("INTPROG", 0xFA, kProgram);
-    folder_.write("both.po", prodos.image());
+    folder_.write("both.dsk", dos_disk());
+    folder_.write("both.po", prodos_disk());
   }
   std::string file(const std::string& name) const { return folder_.file(name); }
   ScratchFolder folder_;
@@ -61,6 +70,28 @@ TEST_F(IntegerBasic, TranslateWritesTheIxlBesideTheAxlOnBothFileSystems) {
     EXPECT_EQ(out.read("HELLO.axl"), verdanix_listing(program_of_lines(2)));
     EXPECT_PRED2(contains, run.out, "INTPROG -> " + out.file("INTPROG.ixl") + " (2 lines)\n");
     EXPECT_EQ(run.err, "");
+  }
+}
+
+// The file systems find them whatever container holds the disk.
+TEST(IntegerBasicContainers, EveryContainerGivesTheSameListing) {
+  std::vector<std::pair<std::string, Bytes>> images = {
+      {"old.d13", dos_disk(13)},
+      {"old.nib", nibble_image(dos_disk(13))},
+      {"disk.woz", woz_image(dos_disk(), 2)},
+      {"disk.2mg", two_img(prodos_disk(), 1)},
+      {"disk.do.2mg", two_img(dos_disk(), 0)},
+  };
+#if VERDANIX_READS_GZIP
+  images.emplace_back("disk.po.gz", gzip_stored(prodos_disk()));
+#endif
+  ScratchFolder folder;
+  for (const auto& [name, bytes] : images) {
+    SCOPED_TRACE(name);
+    folder.write(name, bytes);
+    const DiskRun run = run_disk({"list", folder.file(name), "INTPROG"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kListing);
   }
 }
 
