@@ -2,7 +2,6 @@
 
 #include "basic/applesoft/line_links.h"
 #include "basic/applesoft/listing.h"
-#include "basic/applesoft/program_report.h"
 
 namespace verdanix {
 namespace {
@@ -12,7 +11,7 @@ class Applesoft final : public Dialect {
   const ProgramFileTypes& file_types() const override { return kApplesoftFiles; }
   bool plausible(std::string_view program) const override { return line_links_hold(program); }
   Listing listing(std::string_view program) const override { return listing_text(program); }
-  ProgramReport report(std::string_view program) const override { return report_on(program); }
+  std::string_view listing_extension() const override { return kListingExtension; }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "basic/applesoft/keyword_table.h"
 #include "basic/applesoft/line_decoder.h"
+#include "basic/dialect.h"
 #include "common/byte_text.h"
 
 namespace verdanix {
@@ -31,14 +32,6 @@ void for_each_listing_line(std::string_view program, Each&& each) {
     each(line);
   }
 }
-
-/// A program's listing as verdanix writes it to the listing file: each line and CR LF.
-struct Listing {
-  std::string text;
-  std::size_t lines = 0;
-  /// A line would pass kReadLimit characters (failure 15): the text holds the lines before it.
-  bool line_too_long = false;
-};
 
 /// The listing of the whole program, however long.
 Listing listing_text(std::string_view program);

@@ -1,31 +1,10 @@
 #include "basic/applesoft/program_text.h"
 
+#include "common/byte_escape.h"
 #include "common/hex.h"
 
 namespace verdanix {
 namespace {
-
-constexpr char32_t kControlPictures = 0x2400;  // U+2400 + byte shows a control byte
-constexpr char32_t kDeletePicture = 0x2421;
-constexpr char32_t kEscapeOpen = 0x27E6;
-constexpr char32_t kEscapeClose = 0x27E7;
-constexpr unsigned char kDelete = 127;
-constexpr unsigned char kLastControl = 31;
-
-std::string utf8(char32_t code) {
-  std::string text;
-  if (code < 0x80) {
-    text.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    text.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    text.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    text.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    text.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
-  return text;
-}
 
 struct Decoded {
   char32_t code = 0;
@@ -99,16 +78,6 @@ TextCharacter read_hex_escape(std::string_view text, std::size_t at, std::size_t
 
 }  // namespace
 
-std::string escape_of(unsigned char byte) {
-  if (byte >= 1 && byte <= kLastControl) {
-    return utf8(kControlPictures + byte);
-  }
-  if (byte == kDelete) {
-    return utf8(kDeletePicture);
-  }
-  return utf8(kEscapeOpen) + hex_byte(byte) + utf8(kEscapeClose);
-}
-
 TextCharacter read_text_character(std::string_view text, std::size_t at) {
   const Decoded decoded = decode_utf8(text, at);
   if (decoded.length == 0) {
@@ -117,11 +86,11 @@ TextCharacter read_text_character(std::string_view text, std::size_t at) {
         "the byte $" + hex_byte(static_cast<unsigned char>(text[at])) + ", which is no UTF-8 text"};
   }
   const char32_t code = decoded.code;
-  if (code > kControlPictures && code <= kControlPictures + kLastControl) {
+  if (code > kControlPictures && code <= kControlPictures + kLastControlByte) {
     return {true, static_cast<unsigned char>(code - kControlPictures), decoded.length, ""};
   }
   if (code == kDeletePicture) {
-    return {true, kDelete, decoded.length, ""};
+    return {true, kDeleteByte, decoded.length, ""};
   }
   if (code == kEscapeOpen) {
     return read_hex_escape(text, at, decoded.length);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/byte_escape.h"
+
 namespace verdanix {
 
 /// Where a statement byte stands, as Applesoft reads a line: in code, where keywords are
@@ -39,10 +41,7 @@ class StatementState {
   bool in_remark_ = false;
 };
 
-/// The lossless listing's escape for a statement byte: a control byte as its Unicode
-/// Control Picture (U+2401 to U+241F, U+2421 for 127), any other as "⟦" two hex digits
-/// "⟧" (U+27E6, U+27E7). Each is UTF-8 and outside 0-127, so no Applesoft text holds one.
-std::string escape_of(unsigned char byte);
+// The lossless listing's escape for a statement byte is escape_of (common/byte_escape.h).
 
 /// What the text holds at `at`, where a byte from 128 up stands.
 struct TextCharacter {

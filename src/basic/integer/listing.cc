@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "common/byte_escape.h"
 #include "common/little_endian.h"
 
 namespace verdanix::integer_basic {
@@ -110,32 +111,13 @@ std::string line_text(const ProgramLine& line) {
 }
 
 std::string terminal_text(std::string_view listing_line) {
-  constexpr unsigned char kDelete = 0x7F;
-  constexpr unsigned kControlPictures = 0x2400;
-  constexpr unsigned kDeletePicture = 0x2421;
-  // As the lossless Applesoft listing shows a byte with no picture of its own: its two hex
-  // digits between U+27E6 and U+27E7.
-  constexpr std::string_view kNullShown =
-      "\xE2\x9F\xA6"
-      "00"
-      "\xE2\x9F\xA7";
   std::string shown;
   shown.reserve(listing_line.size());
   for (const char character : listing_line) {
     const auto byte = static_cast<unsigned char>(character);
-    if (byte >= ' ' && byte != kDelete) {
-      shown += character;
-      continue;
-    }
-    if (byte == 0) {
-      shown += kNullShown;
-      continue;
-    }
-    const unsigned picture = byte == kDelete ? kDeletePicture : kControlPictures + byte;
-    // Every picture lies in U+2400 to U+24FF: three bytes of UTF-8.
-    shown += static_cast<char>(0xE0 | (picture >> 12));
-    shown += static_cast<char>(0x80 | ((picture >> 6) & 0x3F));
-    shown += static_cast<char>(0x80 | (picture & 0x3F));
+    // A byte from 128 up is no ASCII and may be a terminal's C1 control: escaped too.
+    const bool plain = byte >= ' ' && byte < kDeleteByte;
+    shown += plain ? std::string(1, character) : escape_of(byte);
   }
   return shown;
 }

@@ -22,9 +22,10 @@ std::string line_text(const ProgramLine& line);
 /// Appends line_text(line) to `out`.
 void append_line_text(std::string& out, const ProgramLine& line);
 
-/// A listing line as a terminal may be sent it, control characters shown as `verdanix-disk`
-/// shows Applesoft's: 1 to 31 as the Unicode Control Picture (U+2400 plus the character),
-/// 127 as U+2421, 0 as "⟦00⟧" (U+27E6, U+27E7), in UTF-8; all else as it is.
+/// A listing line as a terminal may be sent it, every byte a terminal could act on shown as
+/// `verdanix-disk` shows it in a lossless listing (escape_of): 1 to 31 as the Unicode Control
+/// Picture, 127 as U+2421, 0 and every byte from 128 up as "⟦" two hex digits "⟧", in UTF-8;
+/// all else as it is.
 std::string terminal_text(std::string_view listing_line);
 
 /// Hands each line of the program, as LIST finds it, and its listing text (no line end) to

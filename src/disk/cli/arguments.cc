@@ -11,8 +11,9 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: verdanix-disk COMMAND IMAGE... [OPTION...]\n"
-    "Reads the Applesoft programs on Apple II disk images (DOS 3.3, DOS 3.2 or ProDOS;\n"
-    ".dsk .do .po .d13 .hdv .2mg .nib .woz, and gzip of them); - reads standard input.\n"
+    "Reads the Applesoft and Integer BASIC programs on Apple II disk images (DOS 3.3,\n"
+    "DOS 3.2 or ProDOS; .dsk .do .po .d13 .hdv .2mg .nib .woz, and gzip of them);\n"
+    "- reads standard input.\n"
     "\n"
     "  catalog IMAGE... [--json]             the volume and every file on it\n"
     "  extract IMAGE... [-o DIR] [-n NAME]   each (or each named) program written to DIR\n"
@@ -20,6 +21,7 @@ constexpr std::string_view kUsage =
     "          [--disks]                     each disk in an archive back as a disk image file\n"
     "  list IMAGE NAME [--lf] [--lossless]   that program's listing on standard output\n"
     "  translate IMAGE... [-o DIR] [-n NAME] each listing written to DIR as NAME.axl\n"
+    "                                        (Integer BASIC: NAME.ixl)\n"
     "          [--lossless]                  (or as NAME.lossless.axl, every byte kept)\n"
     "  find IMAGE... -n NAME [--json]        the place of each file named (or matched)\n"
     "  tokenise TEXT                         the program image of a listing or typed lines,\n"

@@ -1,5 +1,7 @@
 #include "disk/cli/catalog_output.h"
 
+#include <utility>
+
 #include "common/hex.h"
 #include "common/shown_text.h"
 
@@ -79,6 +81,66 @@ std::string report_json(const ProgramReport& report) {
          ", \"above_63999\": " + flag(report.above_63999) +
          ", \"long_lines\": " + std::to_string(report.long_lines) +
          ", \"verdanix_cuts\": " + flag(report.verdanix_cuts) + "}";
+}
+
+namespace {
+
+// {"count": 2, "first": [10, 20]}: how many lines share the damage, and the first few.
+std::string note_json(const integer_basic::LineNote& note) {
+  std::string numbers;
+  for (const std::uint16_t number : note.first) {
+    numbers += (numbers.empty() ? "" : ", ") + std::to_string(number);
+  }
+  return "{\"count\": " + std::to_string(note.count) + ", \"first\": [" + numbers + "]}";
+}
+
+// "line 10" or "lines 10, 20 and 3 more".
+std::string lines_named(const integer_basic::LineNote& note) {
+  std::string text = note.count == 1 ? "line " : "lines ";
+  for (std::size_t i = 0; i < note.first.size(); ++i) {
+    text += (i == 0 ? "" : ", ") + std::to_string(note.first[i]);
+  }
+  const std::size_t more = note.count - note.first.size();
+  return more > 0 ? text + " and " + std::to_string(more) + " more" : text;
+}
+
+}  // namespace
+
+std::string report_json(const integer_basic::ProgramReport& report) {
+  const std::string cut_line = !report.cut_line             ? "null"
+                               : report.cut_line_has_number ? std::to_string(report.cut_line_number)
+                                                            : "\"no number\"";
+  return "{\"dialect\": \"Integer BASIC\", \"lines\": " + std::to_string(report.lines) +
+         ", \"bytes_after_end\": " + std::to_string(report.bytes_after_end) +
+         ", \"cut_line\": " + cut_line + ", \"length_misses\": " + note_json(report.length_misses) +
+         ", \"out_of_order\": " + note_json(report.out_of_order) +
+         ", \"above_32767\": " + note_json(report.above_32767) +
+         ", \"direct_commands\": " + note_json(report.direct_commands) + "}";
+}
+
+std::vector<std::string> damage_told(const integer_basic::ProgramReport& report) {
+  std::vector<std::string> told;
+  if (report.bytes_after_end > 0) {
+    told.push_back("a zero length byte ends the program: the " +
+                   std::to_string(report.bytes_after_end) + " bytes from it on are in no listing");
+  }
+  if (report.cut_line) {
+    told.push_back(report.cut_line_has_number
+                       ? "the program ends inside line " + std::to_string(report.cut_line_number) +
+                             ", listed as far as it goes"
+                       : "the program ends inside a line's number, which is not listed");
+  }
+  const std::pair<const integer_basic::LineNote*, const char*> notes[] = {
+      {&report.length_misses, " not led to the line's end by the length byte"},
+      {&report.out_of_order, " numbered out of order"},
+      {&report.above_32767, " numbered above 32767"},
+      {&report.direct_commands, " holding a direct command (as HIMEM: or RUN)"}};
+  for (const auto& [note, what] : notes) {
+    if (note->any()) {
+      told.push_back(lines_named(*note) + what);
+    }
+  }
+  return told;
 }
 
 std::string catalog_json(const VolumeCatalog& catalog, std::string_view description,

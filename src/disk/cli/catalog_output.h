@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "basic/applesoft/program_report.h"
+#include "basic/integer/program_report.h"
 #include "disk/fs/volume.h"
 
 namespace verdanix::disk {
@@ -26,5 +27,11 @@ std::string json_string(std::string_view text);
 
 /// A program's report as a JSON object.
 std::string report_json(const ProgramReport& report);
+/// An Integer BASIC program's report as a JSON object; its first member names the dialect.
+std::string report_json(const integer_basic::ProgramReport& report);
+
+/// The damage an Integer BASIC program's report tells, one sentence each, as the messages
+/// say it after the program's name; none for a whole program.
+std::vector<std::string> damage_told(const integer_basic::ProgramReport& report);
 
 }  // namespace verdanix::disk

@@ -7,6 +7,9 @@
 #include "basic/applesoft/listing.h"
 #include "basic/applesoft/lossless_listing.h"
 #include "basic/applesoft/program_report.h"
+#include "basic/integer/integer_dialect.h"
+#include "basic/integer/listing.h"
+#include "basic/integer/program_report.h"
 #include "common/ascii.h"
 #include "common/hex.h"
 #include "common/shown_text.h"
@@ -31,11 +34,8 @@ std::string with_line_feeds(std::string_view text) {
   return lines;
 }
 
-// What a file that is no Applesoft program is, as the note on an image without one says.
+// What a file that is no BASIC program is, as the note on an image without one says.
 std::string kind_of_file(const std::string& type) {
-  if (type == "I" || type == "INT") {
-    return "Integer BASIC program";
-  }
   if (type == "B" || type == "BIN") {
     return "binary file";
   }
@@ -43,6 +43,17 @@ std::string kind_of_file(const std::string& type) {
     return "text file";
   }
   return type == "SYS" ? "system file" : "other file";
+}
+
+// An Integer BASIC listing as a terminal may be sent it: no byte in it can act on the
+// terminal.
+std::string terminal_listing(std::string_view program) {
+  std::string text;
+  integer_basic::for_each_listing_line(
+      program, [&](const integer_basic::ProgramLine&, std::string_view line) {
+        text.append(integer_basic::terminal_text(line)).append(integer_basic::kListingLineEnd);
+      });
+  return text;
 }
 
 }  // namespace
@@ -199,17 +210,17 @@ std::string ImageRun::whole_paths_hint(const std::string& wanted) const {
   return paths.empty() ? "" : " (did you mean " + paths + "?)";
 }
 
-// What a run without names takes: Applesoft programs; with --all every plain file, with
-// --text the text files too.
+// What a run without names takes: BASIC programs of every dialect; with --all every plain
+// file, with --text the text files too.
 bool ImageRun::wanted(const CatalogEntry& entry) const {
   if (entry.directory) {
     return false;
   }
-  return entry.dialect == BasicDialect::applesoft || request_.all ||
+  return entry.dialect != BasicDialect::none || request_.all ||
          (request_.text && (entry.type == "T" || entry.type == "TXT"));
 }
 
-// The entries to work on, in catalog order: every Applesoft program, or the named ones.
+// The entries to work on, in catalog order: every BASIC program, or the named ones.
 std::vector<std::size_t> ImageRun::selection() {
   std::vector<std::size_t> chosen;
   if (request_.names.empty()) {
@@ -330,7 +341,7 @@ void ImageRun::process(std::size_t index) {
     note(shown(entry.name) + ": written as " + host_names_[index] +
          " on the host: a file before it has the same name");
   }
-  if (request_.all || (request_.text && entry.dialect != BasicDialect::applesoft)) {
+  if (request_.all || (request_.text && entry.dialect == BasicDialect::none)) {
     return extract_stored(index);
   }
   ProgramBytes program = volume_of_[index]->read_program(entry);
@@ -343,6 +354,9 @@ void ImageRun::process(std::size_t index) {
                              std::to_string(program.bytes.size()) + " bytes)\n";
     write_file(entry, path, OutputKind::program, std::move(program.bytes), told);
     return;
+  }
+  if (entry.dialect == BasicDialect::integer) {
+    return list_integer(index, program.bytes);
   }
   if (request_.lossless) {
     LosslessListing lossless = lossless_listing_text(program.bytes);
@@ -358,6 +372,29 @@ void ImageRun::process(std::size_t index) {
          " bytes, listed whole; verdanix would read only the first " + std::to_string(kReadLimit));
   }
   deliver_listing(index, std::move(listing), kListingExtension);
+}
+
+// An Integer BASIC program: its damage told by its name, then its listing; no lossless
+// listing holds one (its escapes are Applesoft's).
+void ImageRun::list_integer(std::size_t index, const std::string& program) {
+  const CatalogEntry& entry = catalog_.entries[index];
+  if (request_.lossless) {
+    return file_failed(entry,
+                       "an Integer BASIC program, which --lossless does not list "
+                       "(it keeps Applesoft listings); not listed");
+  }
+  tell_damage(entry, program);
+  Listing listing = integer_dialect().listing(program);
+  if (request_.command == Command::list && services_.output_is_terminal) {
+    listing.text = terminal_listing(program);
+  }
+  deliver_listing(index, std::move(listing), integer_dialect().listing_extension());
+}
+
+void ImageRun::tell_damage(const CatalogEntry& entry, std::string_view program) {
+  for (const std::string& damage : damage_told(integer_basic::report_on(program))) {
+    note(shown(entry.name) + ": " + damage);
+  }
 }
 
 void ImageRun::deliver_listing(std::size_t index, Listing listing, std::string_view extension) {
@@ -388,18 +425,36 @@ void ImageRun::deliver_listing(std::size_t index, Listing listing, std::string_v
   }
 }
 
-// The JSON report of each Applesoft program from entry `first` on, "null" for the rest.
+// The JSON report of each BASIC program from entry `first` on, "null" for the rest.
 std::vector<std::string> ImageRun::reports_from(std::size_t first) {
   std::vector<std::string> reports;
   for (std::size_t index = first; index < catalog_.entries.size(); ++index) {
     const CatalogEntry& entry = catalog_.entries[index];
-    const ProgramBytes program = entry.dialect == BasicDialect::applesoft && entry.problem.empty()
+    const ProgramBytes program = entry.dialect != BasicDialect::none && entry.problem.empty()
                                      ? volume_of_[index]->read_program(entry)
                                      : ProgramBytes{{}, "none"};
-    reports.push_back(
-        program.problem.empty() ? report_json(applesoft_dialect().report(program.bytes)) : "null");
+    if (!program.problem.empty()) {
+      reports.emplace_back("null");
+    } else if (entry.dialect == BasicDialect::integer) {
+      reports.push_back(report_json(integer_basic::report_on(program.bytes)));
+    } else {
+      reports.push_back(report_json(report_on(program.bytes)));
+    }
   }
   return reports;
+}
+
+// The catalog tells each Integer BASIC program's damage by its name.
+void ImageRun::tell_integer_damage() {
+  for (std::size_t index = 0; index < catalog_.entries.size(); ++index) {
+    const CatalogEntry& entry = catalog_.entries[index];
+    if (entry.dialect == BasicDialect::integer && entry.problem.empty()) {
+      const ProgramBytes program = volume_of_[index]->read_program(entry);
+      if (program.problem.empty()) {
+        tell_damage(entry, program.bytes);
+      }
+    }
+  }
 }
 
 // A damaged entry is reported, but the catalog was read: scripts go on.
@@ -452,6 +507,7 @@ void ImageRun::show_catalog() {
       problem(shown(entry.name) + ": " + entry.problem);
     }
   }
+  tell_integer_damage();
 }
 
 void ImageRun::show_found() {
@@ -472,7 +528,7 @@ void ImageRun::show_found() {
   }
 }
 
-// An image without a single Applesoft program says what it holds instead.
+// An image without a single BASIC program says what it holds instead.
 void ImageRun::note_what_was_skipped() {
   std::map<std::string, int> kinds;
   for (const CatalogEntry& entry : catalog_.entries) {

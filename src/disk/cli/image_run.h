@@ -104,6 +104,10 @@ class ImageRun {
   void process(std::size_t index);
   /// The listing to standard output (list) or to its file of that extension (translate).
   void deliver_listing(std::size_t index, Listing listing, std::string_view extension);
+  void list_integer(std::size_t index, const std::string& program);
+  /// An Integer BASIC program's damage, each as a note after its name.
+  void tell_damage(const CatalogEntry& entry, std::string_view program);
+  void tell_integer_damage();
   void extract_stored(std::size_t index);
   bool wanted(const CatalogEntry& entry) const;
   std::string host_path(const std::string& name) const;

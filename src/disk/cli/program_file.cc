@@ -7,6 +7,8 @@
 #include "basic/applesoft/line_links.h"
 #include "basic/applesoft/program_text.h"
 #include "basic/applesoft/tokeniser.h"
+#include "basic/integer/integer_dialect.h"
+#include "basic/integer/listing.h"
 #include "common/ascii.h"
 #include "common/shown_text.h"
 #include "disk/cli/arguments.h"
@@ -69,6 +71,10 @@ std::string plural(std::size_t count, const std::string& noun) {
 FileProgram program_from_file(std::string bytes) {
   FileProgram file;
   if (bytes.find('\0') != std::string::npos) {
+    if (!line_links_hold(bytes) && integer_dialect().plausible(bytes)) {
+      file.why = kIntegerRefusal;
+      return file;
+    }
     if (const std::string problem = line_links_problem(bytes); !problem.empty()) {
       file.why = "it holds a 0 byte, so it is no text, but no program image either: " + problem;
       return file;
@@ -77,6 +83,15 @@ FileProgram program_from_file(std::string bytes) {
     return file;
   }
   return program_of_text(bytes);
+}
+
+std::string integer_listing_refusal(std::string_view path) {
+  const std::string_view extension = integer_basic::kListingExtension;
+  const bool ixl = path.size() >= extension.size() &&
+                   ascii_lower(path.substr(path.size() - extension.size())) == extension;
+  return ixl ? "an Integer BASIC listing (" + std::string(extension) +
+                   "): " + std::string(kIntegerRefusal)
+             : "";
 }
 
 FileProgram program_of_text(std::string_view text) {
@@ -141,7 +156,11 @@ std::string what_replacing_drops(std::string_view old_program, std::string_view 
                    : "; put it with --force to drop them");
 }
 
-bool stored_program(const std::string& image, const std::string& name, std::string& program) {
+namespace {
+
+// The program of that dialect named `name` on the disk `image` holds, read whole.
+bool stored_program_of(BasicDialect dialect, const std::string& image, const std::string& name,
+                       std::string& program) {
   MemoryByteSource source(image);
   std::string why;
   const std::unique_ptr<DiskImage> disk = DiskImage::open(source, "", why, applesoft_program_holds);
@@ -149,13 +168,24 @@ bool stored_program(const std::string& image, const std::string& name, std::stri
     return false;
   }
   for (const CatalogEntry& entry : disk->volume().read_catalog().entries) {
-    if (entry.dialect == BasicDialect::applesoft && ascii_upper(entry.name) == name) {
+    if (entry.dialect == dialect && ascii_upper(entry.name) == name) {
       ProgramBytes read = disk->volume().read_program(entry);
       program = std::move(read.bytes);
       return read.problem.empty();
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool stored_program(const std::string& image, const std::string& name, std::string& program) {
+  return stored_program_of(BasicDialect::applesoft, image, name, program);
+}
+
+bool stored_integer_program(const std::string& image, const std::string& name) {
+  std::string program;
+  return stored_program_of(BasicDialect::integer, image, name, program);
 }
 
 }  // namespace verdanix::disk

@@ -16,8 +16,17 @@ struct FileProgram {
 };
 
 /// A program image (bytes holding a NUL, as no text does) when its line links hold, else
-/// refused with the reason; a text tokenised (tokenise's rules, lossless escapes read back).
+/// refused with the reason (an Integer BASIC program image as one); a text tokenised (tokenise's
+/// rules, lossless escapes read back).
 FileProgram program_from_file(std::string bytes);
+
+/// Why a put or tokenise of an Integer BASIC program stops: it makes Applesoft only.
+inline constexpr std::string_view kIntegerRefusal =
+    "an Integer BASIC program, which put and tokenise do not make (they make Applesoft)";
+
+/// The refusal of a FILE or TEXT whose name says it is an Integer BASIC listing (.ixl),
+/// which tokenising as Applesoft would turn into another program; "" for any other name.
+std::string integer_listing_refusal(std::string_view path);
 
 /// A text tokenised, as tokenise and put both read one: the image, the warnings, or why
 /// it holds no program ("line N: ...").
@@ -37,5 +46,7 @@ std::string what_replacing_drops(std::string_view old_program, std::string_view 
 /// The Applesoft program `name` (in capitals) on the disk `image` holds, read whole; "" and
 /// false when there is none to read.
 bool stored_program(const std::string& image, const std::string& name, std::string& program);
+/// Whether the disk `image` holds an Integer BASIC program `name` (in capitals) that reads.
+bool stored_integer_program(const std::string& image, const std::string& name);
 
 }  // namespace verdanix::disk

@@ -44,7 +44,8 @@ std::string disk_name_of(const std::string& path) {
 bool program_of(const DiskProgramServices& services, const std::string& path, std::string& program,
                 std::string& why) {
   std::string bytes;
-  if (!read_whole(services.file_system, path, kLongestFile, bytes, why)) {
+  why = integer_listing_refusal(path);
+  if (!why.empty() || !read_whole(services.file_system, path, kLongestFile, bytes, why)) {
     return false;
   }
   FileProgram file = program_from_file(std::move(bytes));
@@ -247,6 +248,12 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
     const std::string name =
         ascii_upper(request.names.size() == 1 && !request.as_name.empty() ? request.as_name
                                                                           : disk_name_of(file));
+    if (request.replace && !request.force && stored_integer_program(changed, name)) {
+      return {shown_host(name) +
+                  ": the disk's file of that name is an Integer BASIC program, "
+                  "which an Applesoft one would replace (--force replaces it)",
+              disk_status::kSomeFilesNotDone};
+    }
     if (std::string old_program;
         request.replace && !request.force && stored_program(changed, name, old_program)) {
       if (std::string dropped = what_replacing_drops(old_program, program); !dropped.empty()) {

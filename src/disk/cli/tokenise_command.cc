@@ -32,6 +32,10 @@ int tokenise_text(const DiskProgramServices& services, const std::string& path) 
                        "output to a file (> NAME.BAS)\n");
     return disk_status::kCannotRun;
   }
+  if (const std::string refusal = integer_listing_refusal(path); !refusal.empty()) {
+    services.err.write(who + refusal + "\n");
+    return disk_status::kSomeFilesNotDone;
+  }
   constexpr std::size_t kLongestText = std::size_t{16} << 20;
   std::string text;
   std::string why;

@@ -31,7 +31,8 @@ TEST(ApplesoftDialect, ListsAndReportsAsTheLibraryDoes) {
   const Dialect& applesoft = applesoft_dialect();
   EXPECT_EQ(applesoft.listing(kTwoLines).text, listing_text(kTwoLines).text);
   EXPECT_EQ(applesoft.listing(kTwoLines).lines, 2u);
-  EXPECT_TRUE(applesoft.report(kTwoLines).links_hold);
+  EXPECT_EQ(applesoft.listing_extension(), ".axl");
+  EXPECT_TRUE(report_on(kTwoLines).links_hold);
 }
 
 // The order score counts a program only when its links hold, and only an Applesoft one.

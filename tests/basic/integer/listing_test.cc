@@ -210,6 +210,12 @@ TEST(TerminalText, ShowsControlCharactersVisibly) {
   EXPECT_EQ(terminal_text(std::string("A\0", 2)),
             "A\xE2\x9F\xA6"
             "00\xE2\x9F\xA7");
+  // A byte from 128 up (a string byte stored below $80) could be a C1 control: escaped.
+  EXPECT_EQ(terminal_text("\x9B"
+                          "A"),
+            "\xE2\x9F\xA6"
+            "9B\xE2\x9F\xA7"
+            "A");
   const std::string program = line(10, remark("\x0DX"));
   std::string shown;
   for_each_listing_line(

@@ -82,10 +82,7 @@ TEST_F(CommandLine, EachInvocationHasItsStatusAndFirstLines) {
        2,
        "",
        "verdanix-disk: {file}: it is a file, not a folder"},
-      {{"extract", "{none}", "-o", "{out}"},
-       0,
-       "",
-       ": no Applesoft program: 1 Integer BASIC program, 2 binary files, not Applesoft"},
+      {{"extract", "{none}", "-o", "{out}"}, 0, "INTEGER -> {out}/INTEGER (2 bytes)", ""},
       {{"list", "{dos}"}, 2, "", "verdanix-disk: list takes one NAME"},
       {{"catalog", "{dos}", "--lf"}, 2, "", "verdanix-disk: unknown option '--lf' for catalog"},
       {{"extract", "{dos}", "-n"}, 2, "", "verdanix-disk: -n needs a NAME"},
@@ -180,11 +177,13 @@ TEST_F(CommandLine, QuietLeavesOnlyProblemsAndTheSummary) {
                 "/plain.txt: passed over: 12 bytes: not a disk image this program "
                 "reads (140 KB, 13-sector 113.75 KB, whole 512-byte blocks up to 32 "
                 "MB, 2IMG, nibble, WOZ or gzip)\n"
-                "verdanix-disk: 4 disk images, 14 programs, 13 files written, "
+                "verdanix-disk: 4 disk images, 15 programs, 14 files written, "
                 "1 problem, 1 file passed over (each named above)\n");
   ScratchFolder again;
   const DiskRun plain = run_disk({"translate", folder_.path(), "-o", again.path()});
-  EXPECT_PRED2(contains, plain.err, "none.dsk: no Applesoft program: 1 Integer BASIC program");
+  EXPECT_PRED2(contains, plain.err,
+               "none.dsk: INTEGER: a zero length byte ends the program: the 2 bytes from it on "
+               "are in no listing\n");
   EXPECT_PRED2(contains, plain.out, "GOOD -> ");
   EXPECT_EQ(plain.err.find(".git"), std::string::npos);
   const DiskRun verbose = run_disk({"catalog", folder_.path(), "-v"});
