@@ -48,6 +48,12 @@ as() {
   shift
   setpriv --reuid="$id" --regid="$id" --clear-groups -- "$@"
 }
+# A machine whose root folders are closed to others (a bare chroot) lets no other user run
+# anything, so nothing can be planted as one.
+if ! as "$stranger_id" true 2>/dev/null; then
+  echo "skipped: user $stranger_id cannot run programs here (a folder on the path is closed)"
+  exit 77
+fi
 
 # run COMMAND INPUT DIR [PREFIX...]: the command into DIR; status in $status.
 run() {

@@ -22,15 +22,21 @@ if [[ $(id -u) == 0 ]]; then
 else
   chmod 0555 locked
 fi
-status=0
-(cd locked && timeout 30 setsid -w ${as_user[@]+"${as_user[@]}"} "$VERDANIX" GAME.BAS \
-  </dev/null >../stdout.txt 2>../stderr.txt) || status=$?
-[[ $status == 75 ]] || fail "status $status: $(cat stderr.txt)"
-[[ ! -s stdout.txt && ! -e locked/GAME.axl ]] || fail "output where none belongs"
-[[ "$(cat stderr.txt)" == "verdanix: Error 75 at pgm-ctr: 72
+skipped=0
+if ((${#as_user[@]})) && ! "${as_user[@]}" "$VERDANIX" --version >/dev/null 2>&1; then
+  echo "skipped: user 4242 cannot run $VERDANIX here (a folder on its path is closed)"
+  skipped=1
+else
+  status=0
+  (cd locked && timeout 30 setsid -w ${as_user[@]+"${as_user[@]}"} "$VERDANIX" GAME.BAS \
+    </dev/null >../stdout.txt 2>../stderr.txt) || status=$?
+  [[ $status == 75 ]] || fail "status $status: $(cat stderr.txt)"
+  [[ ! -s stdout.txt && ! -e locked/GAME.axl ]] || fail "output where none belongs"
+  [[ "$(cat stderr.txt)" == "verdanix: Error 75 at pgm-ctr: 72
 verdanix: GAME.BAS: cannot write GAME.axl: access denied (or not a regular file)" ]] ||
-  fail "standard error: $(cat -A stderr.txt)"
-echo "ok: a listing that cannot be written is told in words after the failure's number"
+    fail "standard error: $(cat -A stderr.txt)"
+  echo "ok: a listing that cannot be written is told in words after the failure's number"
+fi
 
 # The length word DOS keeps before a program, as some tools save it.
 size=$(wc -c <"$SOURCE_DIR/examples/DEMO.BAS")
@@ -42,3 +48,4 @@ timeout 30 setsid -w "$VERDANIX" SAVED.BAS </dev/null >stdout.txt 2>stderr.txt |
 [[ "$(cat stderr.txt)" == "verdanix: SAVED.BAS: begins with what looks like a DOS length word ($size, the bytes after it), which the listing reads as part of the program" ]] ||
   fail "SAVED.BAS: standard error: $(cat -A stderr.txt)"
 echo "ok: a program saved with its DOS length word gets a note; the listing is made as ever"
+((skipped == 0)) || exit 77
