@@ -1,6 +1,7 @@
 #include "disk/cli/find_command.h"
 
 #include "common/shown_text.h"
+#include "common/wildcard.h"
 #include "disk/cli/arguments.h"
 #include "disk/cli/catalog_output.h"
 
@@ -13,8 +14,8 @@ FoundFile found_file(const std::string& disk_place, const CatalogEntry& entry) {
 
 bool names_last_part(const std::string& wanted, const CatalogEntry& entry) {
   const std::size_t slash = entry.name.find_last_of('/');
-  return matches_pattern(wanted,
-                         slash == std::string::npos ? entry.name : entry.name.substr(slash + 1));
+  return wildcard_match(wanted,
+                        slash == std::string::npos ? entry.name : entry.name.substr(slash + 1));
 }
 
 std::string found_line(const FoundFile& file) {

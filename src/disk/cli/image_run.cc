@@ -188,11 +188,11 @@ std::string ImageRun::whole_paths_hint(const std::string& wanted) const {
   if (is_pattern(wanted)) {
     return "";
   }
-  const std::string folded = fold_case(wanted);
+  const std::string folded = ascii_lower(wanted);
   std::string paths;
   for (const CatalogEntry& entry : catalog_.entries) {
     const std::size_t slash = entry.name.find_last_of('/');
-    if (slash != std::string::npos && fold_case(entry.name.substr(slash + 1)) == folded) {
+    if (slash != std::string::npos && ascii_lower(entry.name.substr(slash + 1)) == folded) {
       paths += (paths.empty() ? "" : " or ") + shown(entry.name);
     }
   }
