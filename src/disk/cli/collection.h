@@ -128,8 +128,6 @@ class CollectionWalk {
   MemberKind kind_of(Member& member);
   /// Standard input, to be read; null when it cannot be.
   std::shared_ptr<ByteSource> standard_input();
-  /// The bytes a gzip file holds, to be read; null with the reason in `why`.
-  std::shared_ptr<ByteSource> gunzipped(ByteSource& source, std::string& why);
   /// The member opened, its bytes and entry taken from the budget; null when it cannot be
   /// opened (`why` says why) or the budget is spent.
   std::shared_ptr<ByteSource> open_member(FileArchive& archive, std::size_t index,
