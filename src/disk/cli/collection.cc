@@ -185,7 +185,7 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
     // Reported as it always was: the run on the disk opens it and says why.
     return services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
   }
-  files.size(handle, size);
+  const bool sized = files.size(handle, size) == kFsOk;
   budget_ = WorkBudget(size);
   // The source closes the file when the walk of its archive is over.
   auto source = std::make_shared<FileByteSource>(files, handle, size, true);
@@ -194,8 +194,13 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
   if (holds_archive(*source)) {
     return walk_archive(source, place, members_folder, depth, folder.empty());
   }
+  DiskInput disk{place, path, {}, collection ? folder : "", quiet, {}};
+  // Where the file cannot be weighed or told apart, the run opens it again and says why.
+  if (sized && files.identity(handle, disk.identity) == kFsOk) {
+    disk.opened_file = std::move(source);
+  }
   source.reset();
-  services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
+  services_.on_disk(std::move(disk));
 }
 
 // Standard input read a piece at a time, as an unpacked member is kept: in memory up to

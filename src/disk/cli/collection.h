@@ -29,6 +29,10 @@ struct DiskInput {
   /// The program and other files an archive holds beside its disks, read as a volume.
   std::shared_ptr<FileVolume> files;
   bool block_order_record = false;  ///< a NuFX disk record: its bytes in ProDOS block order
+  /// The host file `path` names, opened already by the walk (it closes with this source),
+  /// and which file it is: so a disk file is opened once. Null: the run opens `path`.
+  std::shared_ptr<ByteSource> opened_file = {};
+  FileIdentity identity = {};
 };
 
 /// The work one input file may cost, however deep its archives nest: the bytes of the

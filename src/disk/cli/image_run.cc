@@ -83,6 +83,11 @@ bool ImageRun::open_source() {
     source_ = input_.source;
     return true;
   }
+  if (input_.opened_file) {
+    source_ = input_.opened_file;
+    image_identity_ = input_.identity;
+    return true;
+  }
   FileSystem& files = services_.file_system;
   FsStatus status = files.open_for_reading(input_.path, handle_);
   if (status != kFsOk) {
