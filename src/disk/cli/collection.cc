@@ -76,11 +76,6 @@ std::string unreachable(FsStatus status) {
              : "cannot be looked at: " + status_text(status) + "; not read";
 }
 
-bool is_disk_image(ByteSource& source) {
-  std::string why;
-  return DiskImage::open(source, "", why, applesoft_program_holds) != nullptr;
-}
-
 }  // namespace
 
 std::string last_part(const std::string& path) {
@@ -366,11 +361,19 @@ CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
   if (is_gzip(start)) {
     return MemberKind::disk;  // read as a disk, or told why not
   }
+  // The name as stored hints at the sector order, as the disk's place does.
+  const std::string stored_name = member.name;
   if (member.file_type < 0) {
     read_type_suffix(member.name, member.file_type, member.aux);
   }
-  if (member.file_type != kApplesoftType && is_disk_image(*member.bytes)) {
-    return MemberKind::disk;
+  if (member.file_type != kApplesoftType) {
+    // Kept for the disk's run, so a member is recognised once.
+    std::string why;
+    member.disk = DiskImage::open(*member.bytes, stored_name, why, applesoft_program_holds,
+                                  &services_.file_system);
+    if (member.disk) {
+      return MemberKind::disk;
+    }
   }
   return member.file_type >= 0 ? MemberKind::file : MemberKind::other;
 }
@@ -420,6 +423,11 @@ void CollectionWalk::take_member(Member member, const std::string& place, const 
       (member.holds_disk || has_disk_image_ending(member.name))) {
     DiskInput disk{member_place, {}, std::move(member.bytes), member_folder, true, {}};
     disk.block_order_record = member.holds_disk;
+    return services_.on_disk(std::move(disk));
+  }
+  if (kind == MemberKind::disk && member.disk) {
+    DiskInput disk{member_place, {}, std::move(member.bytes), member_folder, true, {}};
+    disk.disk = std::move(member.disk);
     return services_.on_disk(std::move(disk));
   }
   switch (kind) {

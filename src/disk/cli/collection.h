@@ -10,6 +10,7 @@
 
 #include "disk/archive/file_archive.h"
 #include "disk/archive/file_volume.h"
+#include "disk/fs/disk_image.h"
 #include "disk/fs/volume.h"
 #include "disk/image/byte_source.h"
 #include "platform/file_system.h"
@@ -33,6 +34,8 @@ struct DiskInput {
   /// and which file it is: so a disk file is opened once. Null: the run opens `path`.
   std::shared_ptr<ByteSource> opened_file = {};
   FileIdentity identity = {};
+  /// The disk `source` holds, recognised already by the walk; null: the run opens it.
+  std::unique_ptr<DiskImage> disk = {};
 };
 
 /// The work one input file may cost, however deep its archives nest: the bytes of the
@@ -108,6 +111,7 @@ class CollectionWalk {
     std::uint32_t aux = 0;
     std::size_t index = 0;  ///< in the archive
     bool holds_disk = false;
+    std::unique_ptr<DiskImage> disk = {};  ///< what `bytes` hold, once recognised as a disk
   };
 
   void walk_folder(const std::string& path, const std::string& place, const std::string& folder,

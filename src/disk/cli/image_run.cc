@@ -114,6 +114,9 @@ bool ImageRun::open_image() {
     return false;
   }
   std::string why;
+  if (!disk_ && input_.disk) {
+    disk_ = std::move(input_.disk);
+  }
   if (!disk_) {
     disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, why,
                             applesoft_program_holds, &services_.file_system);
