@@ -128,6 +128,21 @@ std::string window_refusal(WindowProblem problem, const OpenedImage& opened,
   return "the 2IMG comment or creator's chunk lies inside its disk data";
 }
 
+// What putting a program came to, in the command line's words; empty when it was put.
+std::string put_words(const PutResult& result) {
+  switch (result.code) {
+    case PutResult::Code::done:
+      return "";
+    case PutResult::Code::name_taken:
+      return result.detail + " is on the disk already (--replace replaces it)";
+    case PutResult::Code::locked:
+      return result.detail + " is locked (--force replaces it, and keeps it locked)";
+    case PutResult::Code::other:
+      break;
+  }
+  return result.detail;
+}
+
 // Why a run stops, and the exit status that gives.
 struct Refusal {
   std::string why;
@@ -252,8 +267,9 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
         return {shown_host(name) + ": " + dropped, disk_status::kSomeFilesNotDone};
       }
     }
-    std::string problem = put_program(WritableDisk{disk_bytes, target.order, target.prodos}, name,
-                                      program, PutRules{request.replace, request.force, now});
+    std::string problem =
+        put_words(put_program(WritableDisk{disk_bytes, target.order, target.prodos}, name, program,
+                              PutRules{request.replace, request.force, now}));
     if (problem.empty()) {
       changed.replace(target.window.offset, target.window.length, disk_bytes);
       problem = check(changed, path, name, program, before);
