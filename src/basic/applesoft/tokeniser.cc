@@ -378,9 +378,10 @@ TokenisedProgram tokenise(std::string_view text) {
               program.warnings);
   }
   program.image = image_of(lines.lines());
-  if (program.image.size() > kReadLimit) {
-    return fail(rows.size(), "the program would be " + std::to_string(program.image.size()) +
-                                 " bytes, more than the 32750 verdanix reads");
+  if (const std::size_t size = program.image.size(); size > kReadLimit) {
+    fail(rows.size(), "the program would be " + std::to_string(size) + " bytes");
+    program.past_read_limit = size;
+    return program;
   }
   return program;
 }

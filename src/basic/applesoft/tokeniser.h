@@ -12,8 +12,11 @@ struct TokenisedProgram {
   std::string image;                  ///< line records linked for $0801, then the end marker
   std::vector<std::string> warnings;  ///< "line N: ..." for what Applesoft would not take typed
   std::string error;                  ///< empty when the image was made
-  std::size_t error_row = 0;          ///< the text's row (from 1) the error is on
-  bool was_listing = false;           ///< the text was read as a listing, not as typed lines
+  /// The image's size, when it would pass the bytes a program may hold (kReadLimit): then
+  /// `error` says only that, and the front end says whose limit it is.
+  std::size_t past_read_limit = 0;
+  std::size_t error_row = 0;  ///< the text's row (from 1) the error is on
+  bool was_listing = false;   ///< the text was read as a listing, not as typed lines
 };
 
 /// Turns text back into the program Applesoft would store. The text is a listing when every

@@ -5,6 +5,7 @@
 namespace verdanix::disk {
 VolumeCatalog FileVolume::read_catalog() {
   VolumeCatalog catalog;
+  catalog.kind = FileSystemKind::archive_files;
   catalog.file_system = kind_;
   catalog.volume = "files";
   catalog.unit = "files";

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "basic/applesoft/applesoft_dialect.h"
-#include "disk/archive/binary_two/binary_two.h"
-#include "disk/archive/nufx/nufx.h"
-#include "disk/archive/zip_archive.h"
+#include "disk/archive/open_archive.h"
 #include "disk/cli/disk_export.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/host_names.h"
@@ -21,10 +19,6 @@ constexpr std::size_t kSignatureBytes = 20;
 // mount looping back).
 constexpr int kDeepestFolder = 64;
 constexpr int kApplesoftType = kApplesoftFiles.prodos_code;
-// What the catalog calls the volume of an archive's own files.
-constexpr const char* kNufxKind = "NuFX archive";
-constexpr const char* kBinaryTwoKind = "Binary II archive";
-constexpr const char* kZipKind = "zip archive";
 
 std::string joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) {
@@ -34,14 +28,17 @@ std::string joined(const std::string& folder, const std::string& name) {
   return folder + (last == '/' || last == '\\' ? "" : "/") + name;
 }
 
-bool is_archive(std::string_view start) {
-  return is_zip(start) || is_binary_two(start) || is_nufx(start);
-}
-
-// An archive, a self-extracting one or a gzip file of an archive, beginning with `start`.
-bool holds_archive(ByteSource& source, std::string_view start) {
-  return is_archive(start) || is_self_extracting(source) ||
-         (is_gzip(start) && is_archive(gzip_start(source, kSignatureBytes)));
+// What the catalog calls the volume of an archive's own files.
+std::string archive_words(ArchiveKind kind) {
+  switch (kind) {
+    case ArchiveKind::nufx:
+      return "NuFX archive";
+    case ArchiveKind::binary_two:
+      return "Binary II archive";
+    case ArchiveKind::zip:
+      break;
+  }
+  return "zip archive";
 }
 
 int hex_digit(char digit) {
@@ -77,11 +74,6 @@ std::string unreachable(FsStatus status) {
   return status == failure::kPathNotFound
              ? "cannot be reached: its path is too long (or it went away); not read"
              : "cannot be looked at: " + status_text(status) + "; not read";
-}
-
-bool is_disk_image(ByteSource& source) {
-  std::string why;
-  return DiskImage::open(source, "", why, applesoft_program_holds) != nullptr;
 }
 
 }  // namespace
@@ -188,18 +180,22 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
     // Reported as it always was: the run on the disk opens it and says why.
     return services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
   }
-  files.size(handle, size);
+  const bool sized = files.size(handle, size) == kFsOk;
   budget_ = WorkBudget(size);
   // The source closes the file when the walk of its archive is over.
   auto source = std::make_shared<FileByteSource>(files, handle, size, true);
-  const std::string start = source->read_up_to(0, kSignatureBytes);
   // An archive's members go under a folder named for it.
   const std::string members_folder = folder.empty() ? folder_below("", last_part(path)) : folder;
-  if (holds_archive(*source, start)) {
+  if (holds_archive(*source)) {
     return walk_archive(source, place, members_folder, depth, folder.empty());
   }
+  DiskInput disk{place, path, {}, collection ? folder : "", quiet, {}};
+  // Where the file cannot be weighed or told apart, the run opens it again and says why.
+  if (sized && files.identity(handle, disk.identity) == kFsOk) {
+    disk.opened_file = std::move(source);
+  }
   source.reset();
-  services_.on_disk(DiskInput{place, path, {}, collection ? folder : "", quiet, {}});
+  services_.on_disk(std::move(disk));
 }
 
 // Standard input read a piece at a time, as an unpacked member is kept: in memory up to
@@ -220,21 +216,10 @@ std::shared_ptr<ByteSource> CollectionWalk::standard_input() {
   return bytes.finish();
 }
 
-std::shared_ptr<ByteSource> CollectionWalk::gunzipped(ByteSource& source, std::string& why) {
-  UnpackedBytes bytes(UnpackRoom{kLargestMember, &services_.file_system});
-  const bool whole = inflate_source(source, 0, source.size(), Deflated::gzip, bytes, why);
-  if (!budget_.take(bytes.size())) {
-    why = budget_.what() + "; not read";
-    return nullptr;
-  }
-  return whole ? bytes.finish() : nullptr;
-}
-
 void CollectionWalk::walk_source(std::shared_ptr<ByteSource> source, const std::string& place,
                                  const std::string& folder, bool collection, bool quiet, int depth,
                                  bool alone) {
-  const std::string start = source->read_up_to(0, kSignatureBytes);
-  if (holds_archive(*source, start)) {
+  if (holds_archive(*source)) {
     return walk_archive(source, place, folder, depth, alone);
   }
   services_.on_disk(DiskInput{place, {}, std::move(source), collection ? folder : "", quiet, {}});
@@ -313,44 +298,27 @@ bool CollectionWalk::count_volumes(FileArchive& archive, int depth, int& volumes
   return true;
 }
 
-// The archive a source holds (unpacked first when it is gzip), with what it is.
+// The archive a source holds (unpacked first when it is gzip, its bytes taken from the
+// budget), with what it is.
 std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSource> source,
                                                           std::string& why, std::string* kind) {
   const UnpackRoom room{kLargestMember, &services_.file_system, &unpacked_};
-  std::string start = source->read_up_to(0, kSignatureBytes);
-  if (is_gzip(start)) {
-    source = gunzipped(*source, why);
-    if (!source) {
-      return nullptr;
+  const auto allow_unpacked = [this](std::uint64_t bytes, std::string& why_not) {
+    if (budget_.take(bytes)) {
+      return true;
     }
-    start = source->read_up_to(0, kSignatureBytes);
-  }
-  std::string named;
-  std::shared_ptr<FileArchive> archive;
-  if (is_nufx(start)) {
-    archive = NufxArchive::open(source, room, why);
-    named = kNufxKind;
-  } else if (is_self_extracting(*source)) {
-    archive = NufxArchive::open(
-        std::make_shared<WindowByteSource>(source, kSelfExtractingArchiveAt,
-                                           source->size() - kSelfExtractingArchiveAt),
-        room, why);
-    named = kNufxKind;
-  } else if (is_binary_two(start)) {
-    archive = BinaryTwoArchive::open(source, room, why);
-    named = kBinaryTwoKind;
-  } else {
-    archive = ZipArchive::open(source, room, why);
-    named = kZipKind;
-  }
+    why_not = budget_.what() + "; not read";
+    return false;
+  };
+  OpenedArchive opened = disk::open_archive(std::move(source), room, why, allow_unpacked);
   if (kind != nullptr) {
-    *kind = named;
+    *kind = archive_words(opened.kind);
   }
-  if (archive && !budget_.take(0, archive->members().size())) {
+  if (opened.archive && !budget_.take(0, opened.archive->members().size())) {
     why = budget_.what() + "; not read";
     return nullptr;
   }
-  return archive;
+  return std::move(opened.archive);
 }
 
 // What a member costs: the bytes unpacked for it (kept or not), or the stored bytes read,
@@ -387,17 +355,25 @@ void CollectionWalk::tell_spent(const std::string& place, std::size_t unread, st
 
 CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
   const std::string start = member.bytes->read_up_to(0, kSignatureBytes);
-  if (holds_archive(*member.bytes, start)) {
+  if (holds_archive(*member.bytes)) {
     return MemberKind::archive;
   }
   if (is_gzip(start)) {
     return MemberKind::disk;  // read as a disk, or told why not
   }
+  // The name as stored hints at the sector order, as the disk's place does.
+  const std::string stored_name = member.name;
   if (member.file_type < 0) {
     read_type_suffix(member.name, member.file_type, member.aux);
   }
-  if (member.file_type != kApplesoftType && is_disk_image(*member.bytes)) {
-    return MemberKind::disk;
+  if (member.file_type != kApplesoftType) {
+    // Kept for the disk's run, so a member is recognised once.
+    std::string why;
+    member.disk = DiskImage::open(*member.bytes, stored_name, why, applesoft_program_holds,
+                                  &services_.file_system);
+    if (member.disk) {
+      return MemberKind::disk;
+    }
   }
   return member.file_type >= 0 ? MemberKind::file : MemberKind::other;
 }
@@ -447,6 +423,11 @@ void CollectionWalk::take_member(Member member, const std::string& place, const 
       (member.holds_disk || has_disk_image_ending(member.name))) {
     DiskInput disk{member_place, {}, std::move(member.bytes), member_folder, true, {}};
     disk.block_order_record = member.holds_disk;
+    return services_.on_disk(std::move(disk));
+  }
+  if (kind == MemberKind::disk && member.disk) {
+    DiskInput disk{member_place, {}, std::move(member.bytes), member_folder, true, {}};
+    disk.disk = std::move(member.disk);
     return services_.on_disk(std::move(disk));
   }
   switch (kind) {

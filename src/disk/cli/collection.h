@@ -10,6 +10,7 @@
 
 #include "disk/archive/file_archive.h"
 #include "disk/archive/file_volume.h"
+#include "disk/fs/disk_image.h"
 #include "disk/fs/volume.h"
 #include "disk/image/byte_source.h"
 #include "platform/file_system.h"
@@ -29,6 +30,12 @@ struct DiskInput {
   /// The program and other files an archive holds beside its disks, read as a volume.
   std::shared_ptr<FileVolume> files;
   bool block_order_record = false;  ///< a NuFX disk record: its bytes in ProDOS block order
+  /// The host file `path` names, opened already by the walk (it closes with this source),
+  /// and which file it is: so a disk file is opened once. Null: the run opens `path`.
+  std::shared_ptr<ByteSource> opened_file = {};
+  FileIdentity identity = {};
+  /// The disk `source` holds, recognised already by the walk; null: the run opens it.
+  std::unique_ptr<DiskImage> disk = {};
 };
 
 /// The work one input file may cost, however deep its archives nest: the bytes of the
@@ -104,6 +111,7 @@ class CollectionWalk {
     std::uint32_t aux = 0;
     std::size_t index = 0;  ///< in the archive
     bool holds_disk = false;
+    std::unique_ptr<DiskImage> disk = {};  ///< what `bytes` hold, once recognised as a disk
   };
 
   void walk_folder(const std::string& path, const std::string& place, const std::string& folder,
@@ -128,8 +136,6 @@ class CollectionWalk {
   MemberKind kind_of(Member& member);
   /// Standard input, to be read; null when it cannot be.
   std::shared_ptr<ByteSource> standard_input();
-  /// The bytes a gzip file holds, to be read; null with the reason in `why`.
-  std::shared_ptr<ByteSource> gunzipped(ByteSource& source, std::string& why);
   /// The member opened, its bytes and entry taken from the budget; null when it cannot be
   /// opened (`why` says why) or the budget is spent.
   std::shared_ptr<ByteSource> open_member(FileArchive& archive, std::size_t index,

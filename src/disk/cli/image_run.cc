@@ -94,6 +94,11 @@ bool ImageRun::open_source() {
     source_ = input_.source;
     return true;
   }
+  if (input_.opened_file) {
+    source_ = input_.opened_file;
+    image_identity_ = input_.identity;
+    return true;
+  }
   FileSystem& files = services_.file_system;
   FsStatus status = files.open_for_reading(input_.path, handle_);
   if (status != kFsOk) {
@@ -120,6 +125,9 @@ bool ImageRun::open_image() {
     return false;
   }
   std::string why;
+  if (!disk_ && input_.disk) {
+    disk_ = std::move(input_.disk);
+  }
   if (!disk_) {
     disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, why,
                             applesoft_program_holds, &services_.file_system);

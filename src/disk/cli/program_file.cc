@@ -5,6 +5,7 @@
 
 #include "basic/applesoft/applesoft_dialect.h"
 #include "basic/applesoft/line_links.h"
+#include "basic/applesoft/listing.h"
 #include "basic/applesoft/program_text.h"
 #include "basic/applesoft/tokeniser.h"
 #include "basic/integer/integer_dialect.h"
@@ -100,6 +101,9 @@ FileProgram program_of_text(std::string_view text) {
   file.warnings = std::move(tokenised.warnings);
   if (!tokenised.error.empty()) {
     file.why = "line " + std::to_string(tokenised.error_row) + ": " + tokenised.error;
+    if (tokenised.past_read_limit != 0) {
+      file.why += ", more than the " + std::to_string(kReadLimit) + " verdanix reads";
+    }
     return file;
   }
   file.program = std::move(tokenised.image);

@@ -10,7 +10,7 @@
 #include "disk/fs/prodos/put_prodos.h"
 #include "disk/fs/program_writer.h"
 #include "disk/image/byte_source.h"
-#include "disk/image/two_img.h"
+#include "disk/image/disk_window.h"
 
 namespace verdanix::disk {
 namespace {
@@ -106,30 +106,42 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
-// Where the disk lies in the image file: all of a raw image, a 2IMG file's disk data (its
-// header, comment and creator's chunk stay as they are).
-struct DiskWindow {
-  std::uint64_t offset = 0;
-  std::uint64_t length = 0;
-};
+// Why put writes none of the image, in the command line's words.
+std::string window_refusal(WindowProblem problem, const OpenedImage& opened,
+                           const std::string& why) {
+  switch (problem) {
+    case WindowProblem::none:
+      return "";
+    case WindowProblem::not_raw_or_two_img:
+      return opened.container +
+             ": this program writes only raw and 2IMG images (.dsk, .do, .po, .2mg)";
+    case WindowProblem::damaged_header:
+      return why;
+    case WindowProblem::locked:
+      return "the image is marked locked (bit 31 of the 2IMG flags)";
+    case WindowProblem::two_img_nibbles:
+      return "a 2IMG of nibbles: this program writes only 2IMG sectors or blocks (format 0 or 1)";
+    case WindowProblem::data_in_header:
+      return "the 2IMG disk data begins inside its header";
+    case WindowProblem::chunk_in_data:
+      break;
+  }
+  return "the 2IMG comment or creator's chunk lies inside its disk data";
+}
 
-// The disk's window in an image this program writes; else why it writes none of it.
-std::string window_of(ByteSource& source, const OpenedImage& opened, DiskWindow& window) {
-  if (opened.container == "140 KB image" || opened.container == "block image") {
-    window = {0, source.size()};
-    return "";
+// What putting a program came to, in the command line's words; empty when it was put.
+std::string put_words(const PutResult& result) {
+  switch (result.code) {
+    case PutResult::Code::done:
+      return "";
+    case PutResult::Code::name_taken:
+      return result.detail + " is on the disk already (--replace replaces it)";
+    case PutResult::Code::locked:
+      return result.detail + " is locked (--force replaces it, and keeps it locked)";
+    case PutResult::Code::other:
+      break;
   }
-  if (opened.container != "2IMG") {
-    return opened.container +
-           ": this program writes only raw and 2IMG images (.dsk, .do, .po, .2mg)";
-  }
-  TwoImgHeader header;
-  std::string why;
-  if (!read_two_img_header(source, header, why)) {
-    return why;
-  }
-  window = {header.data_offset, header.data_length};
-  return two_img_write_problem(header);
+  return result.detail;
 }
 
 // Why a run stops, and the exit status that gives.
@@ -153,22 +165,24 @@ Refusal target_of(const std::string& image, const std::string& path, TargetDisk&
   if (!open_image(source, path, opened, why)) {
     return {why, disk_status::kCannotRun};
   }
-  if (std::string problem = window_of(source, opened, target.window); !problem.empty()) {
-    return {problem, disk_status::kCannotRun};
+  if (const WindowProblem problem = writable_window(source, opened, target.window, why);
+      problem != WindowProblem::none) {
+    return {window_refusal(problem, opened, why), disk_status::kCannotRun};
   }
   const std::unique_ptr<DiskImage> disk =
       DiskImage::open(source, path, why, applesoft_program_holds);
   if (!disk) {
     return {why, disk_status::kCannotRun};
   }
-  const std::string file_system = disk->volume().read_catalog().file_system;
-  if (file_system != "DOS 3.3" && file_system != "ProDOS") {
-    return {file_system + ": this program writes only DOS 3.3 and ProDOS disks",
+  const VolumeCatalog catalog = disk->volume().read_catalog();
+  if (catalog.kind != FileSystemKind::dos33 && catalog.kind != FileSystemKind::prodos) {
+    return {catalog.file_system + ": this program writes only DOS 3.3 and ProDOS disks",
             disk_status::kCannotRun};
   }
-  target.prodos = file_system == "ProDOS";
-  target.order = disk->description().find("ProDOS order") != std::string::npos ? SectorOrder::prodos
-                                                                               : SectorOrder::dos;
+  target.prodos = catalog.kind == FileSystemKind::prodos;
+  target.order = disk->disk() != nullptr && disk->disk()->order() == SectorOrder::prodos
+                     ? SectorOrder::prodos
+                     : SectorOrder::dos;
   return {};
 }
 
@@ -260,8 +274,9 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
         return {shown_host(name) + ": " + dropped, disk_status::kSomeFilesNotDone};
       }
     }
-    std::string problem = put_program(WritableDisk{disk_bytes, target.order, target.prodos}, name,
-                                      program, PutRules{request.replace, request.force, now});
+    std::string problem =
+        put_words(put_program(WritableDisk{disk_bytes, target.order, target.prodos}, name, program,
+                              PutRules{request.replace, request.force, now}));
     if (problem.empty()) {
       changed.replace(target.window.offset, target.window.length, disk_bytes);
       problem = check(changed, path, name, program, before);

@@ -64,7 +64,7 @@ DiskUsage usage_of(DiskImage& image) {
   if (image.disk() == nullptr) {
     return {};
   }
-  const bool prodos = image.volume().read_catalog().file_system == "ProDOS";
+  const bool prodos = image.volume().read_catalog().kind == FileSystemKind::prodos;
   return usage_of(*image.disk(), prodos, image.second_volume() != nullptr);
 }
 

@@ -9,8 +9,8 @@
 
 namespace verdanix::disk {
 
-std::string put_program(WritableDisk disk, const std::string& name, std::string_view program,
-                        const PutRules& rules) {
+PutResult put_program(WritableDisk disk, const std::string& name, std::string_view program,
+                      const PutRules& rules) {
   const std::string upper = ascii_upper(name);
   if (disk.prodos) {
     if (const std::string problem = prodos_name_problem(upper); !problem.empty()) {

@@ -34,7 +34,11 @@ struct CatalogEntry {
 };
 
 /// What the catalog shows: the volume and its files in catalog order.
+/// Which file system a volume has, for rooms to compare; `file_system` is what people read.
+enum class FileSystemKind { dos33, dos32, prodos, archive_files };
+
 struct VolumeCatalog {
+  FileSystemKind kind = FileSystemKind::dos33;
   std::string file_system;  ///< "DOS 3.3" or "ProDOS"
   std::string volume;       ///< "254" (DOS 3.3 number) or "/NAME"
   std::optional<std::uint32_t> free;

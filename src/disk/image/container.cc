@@ -28,6 +28,7 @@ bool open_gzip(ByteSource& source, bool prefer_prodos_order, OutputFiles* scratc
     why = "gzip holding " + why;
     return false;
   }
+  image.gzipped = true;
   image.container = "gzip, " + image.container;
   return true;
 }
@@ -51,10 +52,14 @@ bool open_unpacked(ByteSource& source, bool prefer_prodos_order, OpenedImage& im
     return open_woz(source, image, why);
   }
   if (open_nibbles(source, 0, size, image)) {
+    image.kind = ContainerKind::nibbles;
     image.container = "nibble image";
     return true;
   }
   if (open_sectors(source, 0, size, both_orders(prefer_prodos_order), image)) {
+    image.kind = size == kFloppyBytes      ? ContainerKind::floppy
+                 : size == kOldFloppyBytes ? ContainerKind::thirteen_sector
+                                           : ContainerKind::blocks;
     image.container = size == kFloppyBytes      ? "140 KB image"
                       : size == kOldFloppyBytes ? "13-sector image"
                                                 : "block image";

@@ -10,8 +10,13 @@
 
 namespace verdanix::disk {
 
+/// How an image file stores its disk, for rooms to compare (a gzip file says so apart).
+enum class ContainerKind { floppy, thirteen_sector, blocks, nibbles, two_img, woz };
+
 /// The sectors an image file holds, however it stores them.
 struct OpenedImage {
+  ContainerKind kind = ContainerKind::floppy;
+  bool gzipped = false;   ///< the image is the unpacked bytes of a gzip file
   std::string container;  ///< what the file is, as the catalog names it
   std::unique_ptr<SectorStore> store;
   /// The sector orders the stored bytes may be in, the likelier first.

@@ -66,21 +66,21 @@ bool read_two_img_header(ByteSource& source, TwoImgHeader& header, std::string& 
   return true;
 }
 
-std::string two_img_write_problem(const TwoImgHeader& header) {
+WindowProblem two_img_write_problem(const TwoImgHeader& header) {
   if (header.locked()) {
-    return "the image is marked locked (bit 31 of the 2IMG flags)";
+    return WindowProblem::locked;
   }
   if (header.format == TwoImgHeader::kNibbles) {
-    return "a 2IMG of nibbles: this program writes only 2IMG sectors or blocks (format 0 or 1)";
+    return WindowProblem::two_img_nibbles;
   }
   if (header.data_offset < std::max<std::uint64_t>(header.header_length, kTwoImgHeader)) {
-    return "the 2IMG disk data begins inside its header";
+    return WindowProblem::data_in_header;
   }
   if (overlaps_data(header, header.comment_offset, header.comment_length) ||
       overlaps_data(header, header.creator_offset, header.creator_length)) {
-    return "the 2IMG comment or creator's chunk lies inside its disk data";
+    return WindowProblem::chunk_in_data;
   }
-  return "";
+  return WindowProblem::none;
 }
 
 bool open_two_img(ByteSource& source, OpenedImage& image, std::string& why) {
@@ -88,6 +88,7 @@ bool open_two_img(ByteSource& source, OpenedImage& image, std::string& why) {
   if (!read_two_img_header(source, header, why)) {
     return false;
   }
+  image.kind = ContainerKind::two_img;
   image.container = "2IMG";
   bool opened = false;
   if (header.format == TwoImgHeader::kNibbles) {

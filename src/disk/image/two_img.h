@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "disk/image/byte_source.h"
+#include "disk/image/disk_window.h"
 
 namespace verdanix::disk {
 
@@ -38,7 +39,7 @@ bool read_two_img_header(ByteSource& source, TwoImgHeader& header, std::string& 
 std::string two_img_file(std::string_view data, std::uint32_t format, int volume_number);
 
 /// Why the disk data of this 2IMG file cannot be written in place: locked, nibbles, or
-/// data that shares bytes with the header or a chunk. Empty when it can.
-std::string two_img_write_problem(const TwoImgHeader& header);
+/// data that shares bytes with the header or a chunk; none when it can.
+WindowProblem two_img_write_problem(const TwoImgHeader& header);
 
 }  // namespace verdanix::disk

@@ -144,6 +144,7 @@ bool open_woz(ByteSource& source, OpenedImage& image, std::string& why) {
     decode_track(std::string_view(reinterpret_cast<const char*>(nibbles.data()), nibbles.size()),
                  track, *store);
   }
+  image.kind = ContainerKind::woz;
   image.container = version == 1 ? "WOZ 1" : "WOZ 2";
   image.store = std::move(store);
   image.orders = {SectorOrder::physical};

@@ -108,7 +108,9 @@ TEST(Tokenise, BadTextIsRefusedWithItsRow) {
     huge += std::to_string(line) + " PRINT \"0123456789\"\n";
   }
   const TokenisedProgram too_long = tokenise(huge);
-  EXPECT_NE(too_long.error.find("more than the 32750 verdanix reads"), std::string::npos);
+  EXPECT_EQ(too_long.error.substr(0, 21), "the program would be ");
+  EXPECT_GT(too_long.past_read_limit, 32750U);
+  EXPECT_TRUE(too_long.image.empty());
   EXPECT_EQ(too_long.error_row, 4000U);  // the last row, the text's own last LF no row of its own
   const TokenisedProgram warned = tokenise("64000 END\n10 " + std::string(240, 'A') + "\n");
   EXPECT_EQ(warned.error, "");

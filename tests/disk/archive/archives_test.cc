@@ -6,6 +6,7 @@
 #include "disk/archive/binary_two/squeeze.h"
 #include "disk/archive/file_volume.h"
 #include "disk/archive/nufx/nufx.h"
+#include "disk/archive/open_archive.h"
 #include "disk/archive/zip_archive.h"
 #include "doubles/memory_file_system.h"
 #include "support/image_writer.h"
@@ -508,6 +509,66 @@ TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
 }
 
 // A catalog entry the archive's volume never gave (a bad id) is refused, never read.
+std::string binary_two_of_hello() {
+  std::string header(128, '\0');
+  header.replace(0, 3, "\x0AGL");
+  header[4] = static_cast<char>(0xFC);
+  header[18] = 2;
+  header[20] = 5;
+  header[23] = 5;
+  header.replace(24, 5, "HELLO");
+  return header + "HELLO" + std::string(123, '\0');
+}
+
+// Each kind told apart by its own signature and opened with its own reader, a gzip file of
+// one unpacked first with the unpacking asked for; bytes no kind claims are no archive.
+TEST(OpenArchive, EachKindIsRecognisedAndOpenedAndAGzipOneUnpacked) {
+  const struct {
+    const char* label;
+    std::string bytes;
+    ArchiveKind kind;
+  } archives[] = {
+      {"NuFX", one_record_nufx(), ArchiveKind::nufx},
+      {"Binary II", binary_two_of_hello(), ArchiveKind::binary_two},
+      {"zip", zip_of_hello(), ArchiveKind::zip},
+  };
+  for (const auto& archive : archives) {
+    SCOPED_TRACE(archive.label);
+    MemoryByteSource bytes(archive.bytes);
+    EXPECT_TRUE(holds_archive(bytes));
+    std::string why;
+    const OpenedArchive opened =
+        open_archive(std::make_shared<MemoryByteSource>(archive.bytes), UnpackRoom{1 << 20}, why);
+    ASSERT_TRUE(opened.archive) << why;
+    EXPECT_EQ(opened.kind, archive.kind);
+    ASSERT_EQ(opened.archive->members().size(), 1U);
+    EXPECT_EQ(opened.archive->members()[0].name, "HELLO");
+  }
+  const std::string zeros(143360, '\0');
+  MemoryByteSource floppy(zeros);
+  EXPECT_FALSE(holds_archive(floppy));
+  // A gzip file of a zip: the unpacked bytes are asked for, and a refusal is what is told.
+  const std::string gzip = doubles::gzip_stored(zip_of_hello());
+  std::uint64_t asked = 0;
+  std::string why;
+  const OpenedArchive refused =
+      open_archive(std::make_shared<MemoryByteSource>(gzip), UnpackRoom{1 << 20}, why,
+                   [&](std::uint64_t bytes, std::string& why_not) {
+                     asked = bytes;
+                     why_not = "too much";
+                     return false;
+                   });
+  EXPECT_FALSE(refused.archive);
+  EXPECT_EQ(why, "too much");
+#if VERDANIX_READS_GZIP
+  EXPECT_EQ(asked, zip_of_hello().size());
+  const OpenedArchive unpacked =
+      open_archive(std::make_shared<MemoryByteSource>(gzip), UnpackRoom{1 << 20}, why);
+  ASSERT_TRUE(unpacked.archive) << why;
+  EXPECT_EQ(unpacked.kind, ArchiveKind::zip);
+#endif
+}
+
 TEST(FileVolume, AnEntryNotInTheArchiveIsRefused) {
   std::string why;
   const std::shared_ptr<FileArchive> archive = NufxArchive::open(

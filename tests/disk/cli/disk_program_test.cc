@@ -199,7 +199,7 @@ class ExistingFiles : public ::testing::Test {
 
 TEST_F(ExistingFiles, AnOldProgramIsReplacedAndNoTemporaryFileStays) {
   folder_.write("DEMO",
-                Bytes("OLD\0PROGRAM THAT IS LONGER THAN THE NEW ONE", 44) + Bytes(2000, 'X'));
+                Bytes("OLD\0PROGRAM THAT IS LONGER THAN THE NEW ONE", 43) + Bytes(2000, 'X'));
   const DiskRun run = extract({"DEMO"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(folder_.read("DEMO"), demo_program());

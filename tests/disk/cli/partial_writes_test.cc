@@ -146,5 +146,35 @@ TEST_P(PartialWrites, EachListingIsWrittenWholeOrNotAtAll) {
 INSTANTIATE_TEST_SUITE_P(Faults, PartialWrites, ::testing::ValuesIn(kWrites),
                          [](const auto& info) { return "fault_" + std::to_string(info.index); });
 
+// The walk hands the file it opened to the disk's run: each disk file is opened once, and
+// closed once its run is over. Where the opened file cannot be told apart, the run opens it
+// again and says why it cannot read it, as it always did.
+TEST(OpenedOnce, EachDiskFileOfAFolderIsOpenedOnceAndClosed) {
+  ImageFileSystem files;
+  files.add_file("DISKS/a.dsk", dos_volume());
+  files.add_file("DISKS/b.dsk", dos_volume());
+  const RunResult result = run(files, {"catalog", "DISKS"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  for (const char* path : {"DISKS/a.dsk", "DISKS/b.dsk"}) {
+    const auto opens = std::count_if(files.calls().begin(), files.calls().end(),
+                                     [&](const MemoryFileSystem::Call& call) {
+                                       return call.op == Op::open_for_reading && call.path == path;
+                                     });
+    EXPECT_EQ(opens, 1) << path;
+  }
+  EXPECT_EQ(files.open_count(), 0U);
+}
+
+TEST(OpenedOnce, AFileThatCannotBeToldApartIsOpenedAgainAndTheReasonTold) {
+  ImageFileSystem files;
+  files.add_file("a.dsk", dos_volume());
+  files.add_fault({Op::identity, 5});
+  const RunResult result = run(files, {"catalog", "a.dsk"});
+  EXPECT_NE(result.status, 0);
+  EXPECT_NE(result.err.find("a.dsk: cannot read it: "), std::string::npos) << result.err;
+  EXPECT_EQ(files.calls_of(Op::open_for_reading).size(), 2U);
+  EXPECT_EQ(files.open_count(), 0U);
+}
+
 }  // namespace
 }  // namespace verdanix::doubles

@@ -154,8 +154,19 @@ struct Refused {
   const char* told;
 };
 
+// 4000 lines of PRINT: a program past the bytes verdanix reads.
+std::string past_the_read_limit() {
+  std::string text;
+  for (int line = 0; line < 4000; ++line) {
+    text += std::to_string(line) + " PRINT \"0123456789\"\n";
+  }
+  return text;
+}
+
 TEST_F(RoundTrip, PutAndTokeniseTakeOnlyWhatIsAProgram) {
   const Refused cases[] = {
+      {"past the read limit", past_the_read_limit(),
+       "x: line 4000: the program would be 72002 bytes, more than the 32750 verdanix reads;"},
       {"curly quotes", "10 PRINT \xE2\x80\x9CSMART\xE2\x80\x9D\n",
        "x: line 1: the character U+201C, which no Applesoft program holds"},
       {"Latin-1", "10 PRINT \"OK\"\n20 PRINT \"caf\xE9\"\n",

@@ -39,7 +39,8 @@ TEST(ProgramWriter, NumbersPastTheImageAreRefusedNeverFollowed) {
     Bytes bytes = disk.image;
     const std::string why =
         disk::put_program(disk::WritableDisk{bytes, disk::SectorOrder::prodos, true}, "NEW",
-                          program_of_lines(3, "NEW"), disk::PutRules{true, false, {}});
+                          program_of_lines(3, "NEW"), disk::PutRules{true, false, {}})
+            .detail;
     EXPECT_EQ(why, disk.why);
   }
   // Replacing a file whose index block points past the image frees nothing there.
@@ -48,8 +49,23 @@ TEST(ProgramWriter, NumbersPastTheImageAreRefusedNeverFollowed) {
   replaced[15 * 512 + 200] = static_cast<char>(0xFF);
   replaced[15 * 512 + 456] = static_cast<char>(0xFF);
   EXPECT_EQ(disk::put_program(disk::WritableDisk{replaced, disk::SectorOrder::prodos, true},
-                              "HELLO", program_of_lines(3, "NEW"), disk::PutRules{true, false, {}}),
+                              "HELLO", program_of_lines(3, "NEW"), disk::PutRules{true, false, {}})
+                .detail,
             "");
+}
+
+// A refusal an option of the front end lifts is a code naming the file, not a sentence: the
+// front end words it with its own options.
+TEST(PutProgram, ANameOnTheDiskIsACodeTheFrontEndWords) {
+  Bytes bytes = volume_with(280, 6, 280);  // HELLO is on it
+  const disk::PutResult taken =
+      disk::put_program(disk::WritableDisk{bytes, disk::SectorOrder::prodos, true}, "hello",
+                        program_of_lines(3, "NEW"), disk::PutRules{false, false, {}});
+  EXPECT_EQ(taken.code, disk::PutResult::Code::name_taken);
+  EXPECT_EQ(taken.detail, "HELLO");
+  EXPECT_TRUE(disk::put_program(disk::WritableDisk{bytes, disk::SectorOrder::prodos, true}, "HELLO",
+                                program_of_lines(3, "NEW"), disk::PutRules{true, false, {}})
+                  .done());
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ TEST(Gzip, SaysWhatItHoldsWhenThatIsNoImage) {
   for (const auto& [file, why] : cases) {
     const Opened opened = open(file);
     EXPECT_FALSE(opened.ok);
-    EXPECT_EQ(opened.why.substr(0, why.size()), kReadsGzip ? why : kNoZlib);
+    // Without zlib the whole message is the one that says so.
+    EXPECT_EQ(kReadsGzip ? opened.why.substr(0, why.size()) : opened.why,
+              kReadsGzip ? why : kNoZlib);
   }
   // Two bytes of the signature are not yet a gzip file.
   EXPECT_EQ(open(Bytes("\x1F\x8B", 2)).why.substr(0, 32), "2 bytes: not a disk image this p");

@@ -100,8 +100,8 @@ std::vector<Place> free_dos_sectors(DosSectors& sectors, std::size_t count) {
 
 }  // namespace
 
-std::string put_dos(WritableDisk disk, const std::string& name, std::string_view program,
-                    const PutRules& rules) {
+PutResult put_dos(WritableDisk disk, const std::string& name, std::string_view program,
+                  const PutRules& rules) {
   DosSectors sectors(disk);
   std::vector<std::uint8_t*> entries = dos_entries(sectors);
   std::uint8_t* slot = nullptr;
@@ -109,11 +109,11 @@ std::string put_dos(WritableDisk disk, const std::string& name, std::string_view
   for (std::uint8_t* entry : entries) {
     if (entry[0] != 0 && entry[0] != kDeleted && dos_name_of(entry) == name) {
       if (!rules.replace) {
-        return name + " is on the disk already (--replace replaces it)";
+        return {PutResult::Code::name_taken, name};
       }
       locked = locked || (entry[2] & kLockBit) != 0;
       if (locked && !rules.force) {
-        return name + " is locked (--force replaces it, and keeps it locked)";
+        return {PutResult::Code::locked, name};
       }
       delete_dos_file(sectors, entry);
     }

@@ -9,8 +9,8 @@ namespace verdanix::disk {
 
 /// Adds the program to the DOS 3.3 disk as type A with its length first (`put_program`
 /// has checked the name and the length).
-std::string put_dos(WritableDisk disk, const std::string& name, std::string_view program,
-                    const PutRules& rules);
+PutResult put_dos(WritableDisk disk, const std::string& name, std::string_view program,
+                  const PutRules& rules);
 
 /// Why `name` cannot be a DOS 3.3 file name (1 to 30 characters, no comma, starting with a
 /// letter), or empty when it can.

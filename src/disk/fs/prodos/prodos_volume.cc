@@ -136,6 +136,7 @@ bool ProdosVolume::recognises(Disk& disk) {
 VolumeCatalog ProdosVolume::read_catalog() {
   places_.clear();
   VolumeCatalog catalog;
+  catalog.kind = FileSystemKind::prodos;
   catalog.file_system = "ProDOS";
   catalog.unit = "blocks";
   catalog.has_dates = true;

@@ -90,8 +90,8 @@ void delete_prodos_file(ProdosBlocks& blocks, const ProdosVolumeFacts& facts, Bl
 
 }  // namespace
 
-std::string put_prodos(WritableDisk disk, const std::string& name, std::string_view program,
-                       const PutRules& rules) {
+PutResult put_prodos(WritableDisk disk, const std::string& name, std::string_view program,
+                     const PutRules& rules) {
   ProdosBlocks blocks(disk);
   Block header_block{};
   blocks.read(2, header_block);
@@ -126,13 +126,13 @@ std::string put_prodos(WritableDisk disk, const std::string& name, std::string_v
                                    bytes[at] & 0x0F);
       if (storage != 0 && ascii_upper(entry_name) == name) {
         if (!rules.replace) {
-          return name + " is on the disk already (--replace replaces it)";
+          return {PutResult::Code::name_taken, name};
         }
         if (storage > 3) {
           return name + " is a directory, not replaced";
         }
         if ((bytes[at + kAccess] & kChangeable) != kChangeable && !rules.force) {
-          return name + " is locked (--force replaces it, and keeps it locked)";
+          return {PutResult::Code::locked, name};
         }
         kept = Kept{bytes[at + kAccess], {}};
         std::copy_n(bytes.data() + at + kCreated, kept->created.size(), kept->created.begin());
