@@ -160,36 +160,28 @@ std::string what_replacing_drops(std::string_view old_program, std::string_view 
                    : "; put it with --force to drop them");
 }
 
-namespace {
-
-// The program of that dialect named `name` on the disk `image` holds, read whole.
-bool stored_program_of(BasicDialect dialect, const std::string& image, const std::string& name,
-                       std::string& program) {
+std::string replacing_loses(const std::string& image, const std::string& name,
+                            std::string_view program) {
   MemoryByteSource source(image);
   std::string why;
   const std::unique_ptr<DiskImage> disk = DiskImage::open(source, "", why, applesoft_program_holds);
   if (!disk) {
-    return false;
+    return "";
   }
   for (const CatalogEntry& entry : disk->volume().read_catalog().entries) {
-    if (entry.dialect == dialect && ascii_upper(entry.name) == name) {
-      ProgramBytes read = disk->volume().read_program(entry);
-      program = std::move(read.bytes);
-      return read.problem.empty();
+    if (entry.dialect == BasicDialect::none || ascii_upper(entry.name) != name) {
+      continue;
     }
+    const ProgramBytes old = disk->volume().read_program(entry);
+    if (!old.problem.empty()) {
+      return "";
+    }
+    return entry.dialect == BasicDialect::integer
+               ? "the disk's file of that name is an Integer BASIC program, which an Applesoft "
+                 "one would replace (--force replaces it)"
+               : what_replacing_drops(old.bytes, program);
   }
-  return false;
-}
-
-}  // namespace
-
-bool stored_program(const std::string& image, const std::string& name, std::string& program) {
-  return stored_program_of(BasicDialect::applesoft, image, name, program);
-}
-
-bool stored_integer_program(const std::string& image, const std::string& name) {
-  std::string program;
-  return stored_program_of(BasicDialect::integer, image, name, program);
+  return "";
 }
 
 }  // namespace verdanix::disk

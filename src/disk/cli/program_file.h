@@ -43,10 +43,11 @@ void tell_warnings(StandardOutput& err, const std::string& path, const FileProgr
 /// and is no loss here.
 std::string what_replacing_drops(std::string_view old_program, std::string_view program);
 
-/// The Applesoft program `name` (in capitals) on the disk `image` holds, read whole; "" and
-/// false when there is none to read.
-bool stored_program(const std::string& image, const std::string& name, std::string& program);
-/// Whether the disk `image` holds an Integer BASIC program `name` (in capitals) that reads.
-bool stored_integer_program(const std::string& image, const std::string& name);
+/// Why replacing the program `name` (in capitals) on the disk `image` by `program` would lose
+/// what the old file holds: an Integer BASIC program an Applesoft one would replace, or what
+/// `what_replacing_drops` tells of an Applesoft one. "" when nothing is lost or there is no
+/// such program to read.
+std::string replacing_loses(const std::string& image, const std::string& name,
+                            std::string_view program);
 
 }  // namespace verdanix::disk

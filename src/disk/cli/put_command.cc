@@ -262,16 +262,9 @@ Refusal put_each(const DiskProgramServices& services, const Request& request,
     const std::string name =
         ascii_upper(request.names.size() == 1 && !request.as_name.empty() ? request.as_name
                                                                           : disk_name_of(file));
-    if (request.replace && !request.force && stored_integer_program(changed, name)) {
-      return {shown_host(name) +
-                  ": the disk's file of that name is an Integer BASIC program, "
-                  "which an Applesoft one would replace (--force replaces it)",
-              disk_status::kSomeFilesNotDone};
-    }
-    if (std::string old_program;
-        request.replace && !request.force && stored_program(changed, name, old_program)) {
-      if (std::string dropped = what_replacing_drops(old_program, program); !dropped.empty()) {
-        return {shown_host(name) + ": " + dropped, disk_status::kSomeFilesNotDone};
+    if (request.replace && !request.force) {
+      if (const std::string lost = replacing_loses(changed, name, program); !lost.empty()) {
+        return {shown_host(name) + ": " + lost, disk_status::kSomeFilesNotDone};
       }
     }
     std::string problem =

@@ -1,10 +1,11 @@
 #include "disk/fs/dos33/dos33_volume.h"
-#include "common/hex.h"
-#include "common/little_endian.h"
-#include "disk/fs/dos33/layout.h"
 
 #include <array>
 #include <bitset>
+
+#include "common/hex.h"
+#include "common/little_endian.h"
+#include "disk/fs/dos33/layout.h"
 
 namespace verdanix::disk {
 namespace {

@@ -1,12 +1,13 @@
 #include "disk/fs/prodos/prodos_volume.h"
-#include "common/hex.h"
-#include "common/little_endian.h"
-#include "common/shown_text.h"
-#include "disk/fs/prodos/layout.h"
 
 #include <algorithm>
 #include <array>
 #include <bitset>
+
+#include "common/hex.h"
+#include "common/little_endian.h"
+#include "common/shown_text.h"
+#include "disk/fs/prodos/layout.h"
 
 namespace verdanix::disk {
 namespace {
