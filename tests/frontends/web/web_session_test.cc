@@ -1,0 +1,196 @@
+// The page's session against verdanix-disk run on real files in a folder holding the same
+// files: the same catalog, the same listing bytes; and verdanix's screens of a long program,
+// page by page; and what hostile bytes give.
+#include "frontends/web/web_session.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "disk/archive/zip_archive.h"
+#include "disk/image/byte_source.h"
+#include "support/disk_run.h"
+#include "support/image_writer.h"
+#include "support/sample_volumes.h"
+
+namespace verdanix::doubles {
+namespace {
+
+// verdanix-disk run with these arguments in the scratch folder, as a user runs it there.
+DiskRun run_disk_in(const ScratchFolder& folder, const std::vector<std::string>& arguments) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.path());
+  DiskRun run = run_disk(arguments);
+  std::filesystem::current_path(before);
+  return run;
+}
+
+// A DOS 3.3 disk of `lines` lines in HELLO, and the sample disk's programs beside it.
+Bytes disk_with_long_program(int lines) {
+  Dos33Writer writer;
+  writer.add(DosFile{.name = "HELLO", .data = with_length_prefix(program_of_lines(lines))});
+  writer.add(DosFile{.name = "SHORT", .data = with_length_prefix(program_of_lines(3, "HI"))});
+  return writer.image();
+}
+
+std::vector<std::string> lines_of(const std::string& listing) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < listing.size();) {
+    const std::size_t end = listing.find("\r\n", start);
+    lines.push_back(listing.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string padded(const std::string& text) {
+  return text + std::string(80 - text.size(), ' ');
+}
+
+TEST(WebSession, CatalogsAndListsAsVerdanixDiskDoesInAFolderOfTheSameFiles) {
+  ScratchFolder folder;
+  const Bytes game = disk_with_long_program(30);
+  folder.write("game.dsk", game);
+  folder.write("pro.po", prodos_volume(280));
+  web::WebSession session;
+  session.open("game.dsk", game);
+  session.add("pro.po", prodos_volume(280));
+
+  const DiskRun catalog = run_disk_in(folder, {"catalog", "--json", "game.dsk", "pro.po"});
+  const web::WorkResult json = session.catalog_json();
+  EXPECT_EQ(json.bytes, catalog.out);
+  EXPECT_EQ(json.messages, catalog.err);
+
+  for (const std::string place : {"game.dsk/HELLO", "pro.po/GAMES/HELLO"}) {
+    SCOPED_TRACE(place);
+    const std::string image = place.substr(0, place.find('/'));
+    const DiskRun translate = run_disk_in(folder, {"translate", image, "-n", place, "-o", "out"});
+    const std::vector<std::string> written = folder.names("out");
+    ASSERT_EQ(written.size(), 1U) << translate.err;
+    const web::WorkResult listing = session.listing(place);
+    EXPECT_EQ(listing.name, written.front());
+    EXPECT_EQ(listing.bytes, folder.read("out/" + written.front()));
+    EXPECT_EQ(listing.messages, translate.err);
+    folder.remove("out/" + written.front());
+  }
+}
+
+TEST(WebSession, ZipsEveryListingOfTheSetUnderItsPlace) {
+  web::WebSession session;
+  session.open("game.dsk", disk_with_long_program(30));
+  session.add("pro.po", prodos_volume(280));
+  const web::WorkResult zip = session.listings_zip();
+  ASSERT_FALSE(zip.bytes.empty()) << zip.messages;
+  EXPECT_EQ(zip.name, "listings.zip");
+
+  std::string why;
+  const auto archive = disk::ZipArchive::open(std::make_shared<disk::OwnedByteSource>(zip.bytes),
+                                              disk::UnpackRoom{1 << 20}, why);
+  ASSERT_TRUE(archive) << why;
+  EXPECT_TRUE(archive->problems().empty());
+  std::vector<std::string> names;
+  for (std::size_t member = 0; member < archive->members().size(); ++member) {
+    names.push_back(archive->members()[member].name);
+  }
+  EXPECT_EQ(names.front(), "game.dsk/HELLO.axl");
+  EXPECT_EQ(names.size(), 2 + prodos_programs().size());
+  std::string hello;
+  ASSERT_TRUE(archive->unpack(0, hello, why)) << why;  // its CRC-32 checked
+  EXPECT_EQ(hello, session.listing("game.dsk/HELLO").bytes);
+}
+
+TEST(WebSession, ShowsEveryPageOfALongProgramAsVerdanixDrawsIt) {
+  constexpr int kLines = 100;
+  web::WebSession session;
+  session.open("game.dsk", disk_with_long_program(kLines));
+  const web::ScreenPages pages = session.screen_pages("game.dsk/HELLO");
+  const std::vector<std::string> listing = lines_of(verdanix_listing(program_of_lines(kLines)));
+  ASSERT_EQ(listing.size(), static_cast<std::size_t>(kLines));
+
+  // 19 listing lines under the banner and the header, then 21 a page under the header.
+  const std::size_t expected_pages = 1 + (kLines - 19 + 20) / 21;
+  ASSERT_EQ(pages.screens.size(), expected_pages) << pages.messages;
+  for (const web::ScreenText& screen : pages.screens) {
+    ASSERT_EQ(screen.size(), 25U);
+  }
+  const web::ScreenText& first = pages.screens.front();
+  EXPECT_EQ(first[0], padded(std::string(29, ' ') + "Verdanix - Version 1.0"));
+  // Numbers are printed as BASIC prints them, a blank before and after.
+  const std::string header = "Processing  " + std::to_string(program_of_lines(kLines).size()) +
+                             "  bytes from HELLO to HELLO.axl";
+  EXPECT_EQ(first[2], padded(header));
+  for (std::size_t line = 0; line < 19; ++line) {
+    EXPECT_EQ(first[3 + line], padded(listing[line]));
+  }
+  EXPECT_EQ(first[22], padded(""));
+  const web::ScreenText& second = pages.screens[1];
+  EXPECT_EQ(second[0], padded(header));
+  for (std::size_t line = 0; line < 21; ++line) {
+    EXPECT_EQ(second[1 + line], padded(listing[19 + line]));
+  }
+  const web::ScreenText& last = pages.screens.back();
+  const std::size_t on_last = (kLines - 19) % 21 == 0 ? 21 : (kLines - 19) % 21;
+  EXPECT_EQ(last[on_last], padded(listing.back()));
+  EXPECT_EQ(last[on_last + 2], padded("DONE"));
+}
+
+TEST(WebSession, DrawsTheCellsAsTheirCodePage437Glyphs) {
+  // PRINT "A", byte 127, "B": the listing keeps the byte, the screen draws it as a house.
+  Dos33Writer writer;
+  const Bytes program = program_of_lines(1,
+                                         "A\x7F"
+                                         "B");
+  writer.add(DosFile{.name = "HOUSE", .data = with_length_prefix(program)});
+  web::WebSession session;
+  session.open("game.dsk", writer.image());
+  const web::ScreenPages pages = session.screen_pages("game.dsk/HOUSE");
+  ASSERT_EQ(pages.screens.size(), 1U) << pages.messages;
+  std::string row = padded(lines_of(verdanix_listing(program)).front());
+  const std::size_t house = row.find('\x7F');
+  ASSERT_NE(house, std::string::npos);
+  EXPECT_EQ(pages.screens.front()[3], row.replace(house, 1, "\u2302"));
+}
+
+TEST(WebSession, HostileBytesEndWithAMessageAndTheSessionGoesOn) {
+  std::mt19937 random(33);
+  std::string noise(3 << 20, '\0');
+  for (char& byte : noise) {
+    byte = static_cast<char>(random());
+  }
+  const std::pair<std::string, std::string> inputs[] = {
+      {"noise.dsk", noise},
+      {"empty.po", ""},
+      {"cut.dsk", disk_with_long_program(30).substr(0, 70000)}};
+  web::WebSession session;
+  for (const auto& [name, bytes] : inputs) {
+    SCOPED_TRACE(name);
+    session.open(name, bytes);
+    EXPECT_FALSE(session.catalog_json().messages.empty());
+    const web::ScreenPages pages = session.screen_pages(name + "/HELLO");
+    EXPECT_TRUE(pages.screens.empty());
+    EXPECT_FALSE(pages.messages.empty());
+    EXPECT_TRUE(session.listing(name + "/HELLO").bytes.empty());
+  }
+  session.open("game.dsk", disk_with_long_program(3));
+  EXPECT_FALSE(session.listing("game.dsk/HELLO").bytes.empty());
+}
+
+TEST(WebSession, KeepsEachFileByItsOwnNameAlone) {
+  EXPECT_EQ(web::WebSession::kept_name("disks/a.dsk"), "disks_a.dsk");
+  EXPECT_EQ(web::WebSession::kept_name("C:\\disks\\a.dsk"), "C:_disks_a.dsk");
+  EXPECT_EQ(web::WebSession::kept_name(".."), "_..");
+  EXPECT_EQ(web::WebSession::kept_name("-"), "_-");
+  web::WebSession session;
+  session.open("a.dsk", "x");
+  session.add("b/c.dsk", "y");
+  session.add("a.dsk", "z");
+  EXPECT_EQ(session.names(), (std::vector<std::string>{"a.dsk", "b_c.dsk"}));
+  session.open("d.dsk", "w");
+  EXPECT_EQ(session.names(), std::vector<std::string>{"d.dsk"});
+}
+
+}  // namespace
+}  // namespace verdanix::doubles
