@@ -19,7 +19,6 @@
 namespace verdanix::web {
 namespace {
 
-constexpr std::string_view kOutOfMemory = "verdanix-disk: out of memory\n";
 constexpr std::string_view kFailed = "verdanix-disk: the work failed unexpectedly\n";
 constexpr std::size_t kMostZipMembers = 0xFFFF;  // a zip without its 64-bit records
 
@@ -39,7 +38,7 @@ Result guarded(Work&& work) {
     return work();
   } catch (const std::bad_alloc&) {
     Result result;
-    result.messages += kOutOfMemory;
+    result.messages += kOutOfMemoryMessage;
     return result;
   } catch (...) {
     Result result;

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/memory/memory_file_system.h"
 
 namespace verdanix::web {
+
+/// The message of work that ran out of memory.
+inline constexpr std::string_view kOutOfMemoryMessage = "verdanix-disk: out of memory\n";
 
 /// What one piece of work gave: its bytes (empty when none), the name they go by, and the
 /// messages, worded as the command line words them on standard error.
