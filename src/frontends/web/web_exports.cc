@@ -33,11 +33,13 @@ std::string text_of(const char* bytes, std::size_t size) {
 
 extern "C" {
 
-/// Opens (or, when `adding`, adds) the file; its message, if it could not be kept, in slot 1.
+/// Opens (or, when `adding`, adds) the file; the name it is kept by in slot 2, and a message,
+/// if it could not be kept, in slot 1.
 void vx_open(const char* name, std::size_t name_size, const char* bytes, std::size_t size,
              int adding) {
   keep({});
   try {
+    g_results[2] = WebSession::kept_name(text_of(name, name_size));
     std::string kept(text_of(bytes, size));
     if (adding != 0) {
       session().add(text_of(name, name_size), std::move(kept));

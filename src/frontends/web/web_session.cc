@@ -68,10 +68,16 @@ ScreenText screen_text(const RecordedScreen& screen) {
   return rows;
 }
 
+// What verdanix did with a file: every screen it showed, what it told at its end, and the
+// listing it wrote.
+struct VerdanixRun {
+  ScreenPages pages;
+  WorkResult listing;
+};
+
 // verdanix run on a folder holding only this file, its name the command argument, as
-// verdanix runs with no keyboard to ask on: every screen it showed, and what it told at
-// its end.
-ScreenPages verdanix_screens(const std::string& name, std::string bytes) {
+// verdanix runs with no keyboard to ask on.
+VerdanixRun run_verdanix(const std::string& name, std::string bytes) {
   InMemoryFileSystem files;
   files.add_file(name, std::move(bytes));
   ScreenRecorder display;
@@ -87,12 +93,19 @@ ScreenPages verdanix_screens(const std::string& name, std::string bytes) {
   } catch (const RunEnded&) {
     // every run ends here
   }
-  ScreenPages pages;
+  VerdanixRun run;
   for (const RecordedScreen& screen : display.screens()) {
-    pages.screens.push_back(screen_text(screen));
+    run.pages.screens.push_back(screen_text(screen));
   }
-  pages.messages = process.told_at_exit();
-  return pages;
+  run.pages.messages = process.told_at_exit();
+  run.listing.messages = run.pages.messages;
+  for (const std::string& path : files.files_under("")) {
+    if (path != name) {
+      run.listing.name = path;
+      run.listing.bytes = files.file_bytes(path);
+    }
+  }
+  return run;
 }
 
 }  // namespace
@@ -122,6 +135,10 @@ void WebSession::add(const std::string& name, std::string bytes) {
   if (std::find(names_.begin(), names_.end(), kept) == names_.end()) {
     names_.push_back(kept);
   }
+}
+
+bool WebSession::is_opened_file(const std::string& place) const {
+  return std::find(names_.begin(), names_.end(), place) != names_.end();
 }
 
 std::string WebSession::fresh_folder() const {
@@ -164,6 +181,9 @@ WorkResult WebSession::catalog_json() {
 
 WorkResult WebSession::listing(const std::string& place) {
   return guarded<WorkResult>([&] {
+    if (is_opened_file(place)) {
+      return run_verdanix(place, files_.file_bytes(place)).listing;
+    }
     std::vector<std::pair<std::string, std::string>> written;
     WorkResult result = run_disk({"translate", "-n", place}, file_of_place(place), &written);
     result.bytes.clear();
@@ -193,13 +213,16 @@ WorkResult WebSession::listings_zip() {
 
 ScreenPages WebSession::screen_pages(const std::string& place) {
   return guarded<ScreenPages>([&] {
+    if (is_opened_file(place)) {
+      return run_verdanix(place, files_.file_bytes(place)).pages;
+    }
     std::vector<std::pair<std::string, std::string>> written;
     const WorkResult extracted = run_disk({"extract", "-n", place}, file_of_place(place), &written);
     if (written.empty()) {
       return ScreenPages{.screens = {}, .messages = extracted.messages};
     }
     ScreenPages pages =
-        verdanix_screens(last_part(written.front().first), std::move(written.front().second));
+        run_verdanix(last_part(written.front().first), std::move(written.front().second)).pages;
     pages.messages = extracted.messages + pages.messages;
     return pages;
   });

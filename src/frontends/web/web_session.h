@@ -43,13 +43,16 @@ class WebSession {
   /// What `catalog --json NAME...` prints over the set.
   WorkResult catalog_json();
   /// The listing `translate NAME -n PLACE -o OUT` writes for a program's place (NAME being
-  /// the place's first part), and its file name; no bytes when nothing was written.
+  /// the place's first part), and its file name; no bytes when nothing was written. A
+  /// place that is an opened file itself is that file read as a program: the listing
+  /// verdanix writes for it.
   WorkResult listing(const std::string& place);
   /// Every file `translate NAME... -o OUT` writes over the set, as one stored zip of their
   /// paths under OUT.
   WorkResult listings_zip();
   /// The program at the place as `extract` writes it, then verdanix run on it by that
-  /// file's name: every screen the run showed.
+  /// file's name: every screen the run showed. A place that is an opened file itself is
+  /// that file, as verdanix shows it.
   ScreenPages screen_pages(const std::string& place);
 
   /// The name a file is kept by: its own name, with no folder in it.
@@ -61,6 +64,7 @@ class WebSession {
   /// bytes) in name order, which is then removed; its messages.
   WorkResult run_disk(std::vector<std::string> words, const std::string& name,
                       std::vector<std::pair<std::string, std::string>>* written);
+  bool is_opened_file(const std::string& place) const;
   /// A folder name no opened file has.
   std::string fresh_folder() const;
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "../../basic/integer/made_program.h"
 #include "disk/archive/zip_archive.h"
 #include "disk/image/byte_source.h"
 #include "support/disk_run.h"
@@ -152,6 +153,46 @@ TEST(WebSession, DrawsTheCellsAsTheirCodePage437Glyphs) {
   const std::size_t house = row.find('\x7F');
   ASSERT_NE(house, std::string::npos);
   EXPECT_EQ(pages.screens.front()[3], row.replace(house, 1, "\u2302"));
+}
+
+TEST(WebSession, ListsIntegerBasicAsTranslateDoesAndShowsWhatVerdanixMakesOfIt) {
+  using namespace integer_basic::made;  // NOLINT: the made lines' vocabulary
+  const std::string program = line(10, tokens({kPrint}) + quoted("HI")) + line(20, tokens({kEnd}));
+  Dos33Writer writer;
+  writer.add(DosFile{.name = "INTPROG", .type = 0x01, .data = with_length_prefix(program)});
+  ScratchFolder folder;
+  folder.write("int.dsk", writer.image());
+  const DiskRun translate =
+      run_disk_in(folder, {"translate", "int.dsk", "-n", "int.dsk/INTPROG", "-o", "out"});
+  web::WebSession session;
+  session.open("int.dsk", writer.image());
+  const web::WorkResult listing = session.listing("int.dsk/INTPROG");
+  EXPECT_EQ(listing.name, "INTPROG.ixl");
+  EXPECT_EQ(listing.bytes, folder.read("out/INTPROG.ixl")) << translate.err;
+
+  // verdanix reads the file as it reads any: its header names it, and the run ends.
+  const web::ScreenPages pages = session.screen_pages("int.dsk/INTPROG");
+  ASSERT_FALSE(pages.screens.empty()) << pages.messages;
+  EXPECT_EQ(pages.screens.front()[2].substr(0, 11), "Processing ");
+  EXPECT_NE(pages.screens.front()[2].find("from INTPROG to INTPROG.axl"), std::string::npos);
+}
+
+TEST(WebSession, ReadsAFileThatIsNoDiskAsVerdanixReadsIt) {
+  const Bytes program = program_of_lines(30);
+  ScratchFolder folder;
+  folder.write("HELLO.BAS", program);
+  web::WebSession session;
+  session.open("HELLO.BAS", program);
+  const DiskRun catalog = run_disk_in(folder, {"catalog", "--json", "HELLO.BAS"});
+  EXPECT_EQ(session.catalog_json().bytes, catalog.out);
+  EXPECT_EQ(session.catalog_json().messages, catalog.err);
+
+  const web::WorkResult listing = session.listing("HELLO.BAS");
+  EXPECT_EQ(listing.name, "HELLO.axl");
+  EXPECT_EQ(listing.bytes, verdanix_listing(program));
+  const web::ScreenPages pages = session.screen_pages("HELLO.BAS");
+  ASSERT_EQ(pages.screens.size(), 2U) << pages.messages;
+  EXPECT_NE(pages.screens.front()[2].find("from HELLO.BAS to HELLO.axl"), std::string::npos);
 }
 
 TEST(WebSession, HostileBytesEndWithAMessageAndTheSessionGoesOn) {

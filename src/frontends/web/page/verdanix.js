@@ -19,6 +19,7 @@
   const state = {
     catalogText: '',
     catalogMessages: '',
+    names: [],  // the set's files, by the names the module keeps them by
     place: null,
     screens: [],
     index: 0,
@@ -101,6 +102,9 @@
     try {
       withBytes([encoder.encode(name), data], ([[n, nSize], [b, bSize]]) =>
         module._vx_open(n, nSize, b, bSize, adding ? 1 : 0));
+      const kept = utf8.decode(slot(2));
+      state.names = adding ? state.names.filter((other) => other !== kept) : [];
+      state.names.push(kept);
       return utf8.decode(slot(1));
     } catch (error) {
       return 'verdanix: ' + name + ': ' + error.message + '\n';
@@ -127,8 +131,11 @@
     state.catalogMessages = openMessages + catalog.messages;
     const programs = drawCatalog(state.catalogText);
     element('download-zip').disabled = programs.length === 0;
+    // A file read as no disk at all can still be a program image, as verdanix reads it;
+    // it is shown when asked for, never at once (it may as well be a damaged disk).
+    const alone = drawFilesAlone();
     api.timings.catalog_ms = performance.now() - start;
-    if (showFirst || !programs.includes(state.place)) {
+    if (showFirst || !(programs.includes(state.place) || alone.includes(state.place))) {
       if (programs.length > 0) {
         show(programs[0]);
       } else {
@@ -172,18 +179,26 @@
     return td;
   }
 
+  function parsedCatalog(text) {
+    try {
+      return text ? JSON.parse(text) : null;
+    } catch (error) {
+      return null;
+    }
+  }
+
+  // One image alone is catalogued as its disk; several (or a collection) as a list.
+  function disksOf(parsed) {
+    return !parsed ? [] : parsed.disks || (parsed.image !== undefined ? [parsed] : []);
+  }
+
   // Draws the catalog; the places of its BASIC programs, in order.
   function drawCatalog(text) {
     const catalog = element('catalog');
     catalog.replaceChildren();
-    let parsed = null;
-    try {
-      parsed = text ? JSON.parse(text) : null;
-    } catch (error) {
-      parsed = null;
-    }
+    const parsed = parsedCatalog(text);
     const programs = [];
-    for (const disk of (parsed && parsed.disks) || []) {
+    for (const disk of disksOf(parsed)) {
       const title = document.createElement('h3');
       title.textContent = disk.image;
       const facts = document.createElement('div');
@@ -229,6 +244,29 @@
       catalog.appendChild(line);
     }
     return programs;
+  }
+
+  // The files of the set that no disk of the catalog came from, each offered to be read as
+  // a program; their names.
+  function drawFilesAlone() {
+    const disks = disksOf(parsedCatalog(state.catalogText));
+    const alone = state.names.filter((name) => !disks.some((disk) =>
+      disk.image === name || disk.image.startsWith(name + '/')));
+    if (alone.length > 0) {
+      const title = document.createElement('h3');
+      title.textContent = 'Read as a program file';
+      const table = document.createElement('table');
+      for (const name of alone) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.dataset.place = name;
+        button.textContent = name;
+        button.addEventListener('click', () => show(name));
+        table.insertRow().insertCell().appendChild(button);
+      }
+      element('catalog').append(title, table);
+    }
+    return alone;
   }
 
   // --- the program: screens and listing ---------------------------------------------------
