@@ -5,7 +5,7 @@ add_executable(verdanix_page web_exports.cc)
 target_link_libraries(verdanix_page PRIVATE verdanix_web_session)
 set_target_properties(verdanix_page PROPERTIES OUTPUT_NAME verdanix-module SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/page)
-set(exported _malloc _free _vx_open _vx_catalog _vx_listing _vx_listings_zip _vx_screens
+set(exported _malloc _free _vx_incoming _vx_open _vx_catalog _vx_listing _vx_listings_zip _vx_screens
   _vx_glyphs _vx_result _vx_result_size)
 list(JOIN exported "," exported)
 target_link_options(verdanix_page PRIVATE

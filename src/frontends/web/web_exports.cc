@@ -20,6 +20,7 @@ WebSession& session() {
 }
 
 std::array<std::string, 3> g_results;
+std::string g_incoming;  ///< the bytes of the file being opened
 
 void keep(WorkResult result) {
   g_results = {std::move(result.bytes), std::move(result.messages), std::move(result.name)};
@@ -33,22 +34,33 @@ std::string text_of(const char* bytes, std::size_t size) {
 
 extern "C" {
 
-/// Opens (or, when `adding`, adds) the file; the name it is kept by in slot 2, and a message,
-/// if it could not be kept, in slot 1.
-void vx_open(const char* name, std::size_t name_size, const char* bytes, std::size_t size,
-             int adding) {
+/// Room for the bytes of the file the next vx_open keeps, filled by the script; null when
+/// there is no memory for them.
+char* vx_incoming(std::size_t size) {
+  try {
+    g_incoming.assign(size, '\0');
+  } catch (const std::bad_alloc&) {
+    g_incoming = std::string();
+    return nullptr;
+  }
+  return g_incoming.data();
+}
+
+/// Opens (or, when `adding`, adds) the file of the bytes put in vx_incoming's room; the
+/// name it is kept by in slot 2, and a message, if it could not be kept, in slot 1.
+void vx_open(const char* name, std::size_t name_size, int adding) {
   keep({});
   try {
     g_results[2] = WebSession::kept_name(text_of(name, name_size));
-    std::string kept(text_of(bytes, size));
     if (adding != 0) {
-      session().add(text_of(name, name_size), std::move(kept));
+      session().add(text_of(name, name_size), std::move(g_incoming));
     } else {
-      session().open(text_of(name, name_size), std::move(kept));
+      session().open(text_of(name, name_size), std::move(g_incoming));
     }
   } catch (const std::bad_alloc&) {
     g_results[1] = verdanix::web::kOutOfMemoryMessage;
   }
+  g_incoming = std::string();
 }
 
 void vx_catalog() {

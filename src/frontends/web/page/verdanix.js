@@ -100,8 +100,14 @@
     needModule();
     const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
     try {
-      withBytes([encoder.encode(name), data], ([[n, nSize], [b, bSize]]) =>
-        module._vx_open(n, nSize, b, bSize, adding ? 1 : 0));
+      // The bytes go straight into the room the module keeps them in: one copy.
+      const room = module._vx_incoming(data.length);
+      if (room === 0) {
+        throw new RangeError('out of memory');
+      }
+      module.HEAPU8.set(data, room);
+      withBytes([encoder.encode(name)], ([[at, size]]) =>
+        module._vx_open(at, size, adding ? 1 : 0));
       const kept = utf8.decode(slot(2));
       state.names = adding ? state.names.filter((other) => other !== kept) : [];
       state.names.push(kept);
