@@ -155,6 +155,7 @@ WorkResult WebSession::run_disk(std::vector<std::string> words, const std::strin
                                 std::vector<std::pair<std::string, std::string>>* written) {
   const std::string folder = fresh_folder();
   if (written != nullptr) {
+    files_.remove(folder);  // whatever a run that failed half way left there
     words.insert(words.end(), {"-o", folder});
   }
   words.push_back("--");

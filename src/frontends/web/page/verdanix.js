@@ -7,7 +7,7 @@
   const kRows = 25;
   const kPagingKeys = {
     PageUp: -1, ArrowUp: -1, ArrowLeft: -1,
-    PageDown: 1, ArrowDown: 1, ArrowRight: 1, ' ': 1, Spacebar: 1,
+    PageDown: 1, ArrowDown: 1, ArrowRight: 1, ' ': 1, Spacebar: 1, Space: 1,
     Home: -Infinity, End: Infinity,
   };
   const utf8 = new TextDecoder('utf-8');
