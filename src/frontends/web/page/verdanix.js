@@ -109,8 +109,11 @@
       withBytes([encoder.encode(name)], ([[at, size]]) =>
         module._vx_open(at, size, adding ? 1 : 0));
       const kept = utf8.decode(slot(2));
-      state.names = adding ? state.names.filter((other) => other !== kept) : [];
-      state.names.push(kept);
+      // As the module keeps them: a name opened again keeps its place in the set.
+      state.names = adding ? state.names : [];
+      if (!state.names.includes(kept)) {
+        state.names.push(kept);
+      }
       return utf8.decode(slot(1));
     } catch (error) {
       return 'verdanix: ' + name + ': ' + error.message + '\n';
