@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +30,7 @@ DiskRun run_disk_in(const ScratchFolder& folder, const std::vector<std::string>&
   return run;
 }
 
-// A DOS 3.3 disk of `lines` lines in HELLO, and the sample disk's programs beside it.
+// A DOS 3.3 disk with HELLO, a program of `lines` lines, and SHORT, one of 3.
 Bytes disk_with_long_program(int lines) {
   Dos33Writer writer;
   writer.add(DosFile{.name = "HELLO", .data = with_length_prefix(program_of_lines(lines))});
@@ -79,28 +80,38 @@ TEST(WebSession, CatalogsAndListsAsVerdanixDiskDoesInAFolderOfTheSameFiles) {
   }
 }
 
-TEST(WebSession, ZipsEveryListingOfTheSetUnderItsPlace) {
+TEST(WebSession, ZipsEveryFileTranslateWritesOverTheSetUnderItsPath) {
+  ScratchFolder folder;
+  const Bytes game = disk_with_long_program(30);
+  folder.write("game.dsk", game);
+  folder.write("pro.po", prodos_volume(280));
+  const DiskRun translate = run_disk_in(folder, {"translate", "game.dsk", "pro.po", "-o", "out"});
+  std::map<std::string, std::string> native;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.file("out"))) {
+    if (entry.is_regular_file()) {
+      const std::string path = entry.path().lexically_relative(folder.file("out")).generic_string();
+      native[path] = folder.read("out/" + path);
+    }
+  }
+  ASSERT_EQ(native.size(), 2 + prodos_programs().size()) << translate.err;
+
   web::WebSession session;
-  session.open("game.dsk", disk_with_long_program(30));
+  session.open("game.dsk", game);
   session.add("pro.po", prodos_volume(280));
   const web::WorkResult zip = session.listings_zip();
-  ASSERT_FALSE(zip.bytes.empty()) << zip.messages;
   EXPECT_EQ(zip.name, "listings.zip");
-
+  EXPECT_EQ(zip.messages, translate.err);
   std::string why;
   const auto archive = disk::ZipArchive::open(std::make_shared<disk::OwnedByteSource>(zip.bytes),
                                               disk::UnpackRoom{1 << 20}, why);
   ASSERT_TRUE(archive) << why;
   EXPECT_TRUE(archive->problems().empty());
-  std::vector<std::string> names;
+  std::map<std::string, std::string> zipped;
   for (std::size_t member = 0; member < archive->members().size(); ++member) {
-    names.push_back(archive->members()[member].name);
+    ASSERT_TRUE(archive->unpack(member, zipped[archive->members()[member].name], why))
+        << why;  // its CRC-32 checked
   }
-  EXPECT_EQ(names.front(), "game.dsk/HELLO.axl");
-  EXPECT_EQ(names.size(), 2 + prodos_programs().size());
-  std::string hello;
-  ASSERT_TRUE(archive->unpack(0, hello, why)) << why;  // its CRC-32 checked
-  EXPECT_EQ(hello, session.listing("game.dsk/HELLO").bytes);
+  EXPECT_EQ(zipped, native);
 }
 
 TEST(WebSession, ShowsEveryPageOfALongProgramAsVerdanixDrawsIt) {
