@@ -409,6 +409,9 @@
     module._vx_glyphs();
     glyphs = utf8.decode(slot(0)).split('\n');
     element('status').textContent = '';
+  }, (error) => {
+    element('status').textContent = 'The module could not be loaded: ' + error;
+    throw error;
   });
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', wire);
