@@ -28,8 +28,10 @@ if [[ -d /usr/share/nodejs ]]; then
 fi
 
 build="${VERDANIX_WEB_BUILD:-${TMPDIR:-/tmp}/verdanix-web-$(printf '%s' "$source_dir" | cksum | cut -d' ' -f1)}"
+# -Os rather than -Oz: measured in Chromium on a zip of 590 disks, -Oz saves 1% of the
+# weight and takes twice as long to catalogue (170 ms against 85 ms); -O2 is 40% heavier.
 emcmake cmake -S "$source_dir" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DCMAKE_CXX_FLAGS_MINSIZEREL="-Oz -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL="-Oz" \
+  -DCMAKE_CXX_FLAGS_MINSIZEREL="-Os -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_MINSIZEREL="-Os" \
   -DVERDANIX_TESTS=OFF -DVERDANIX_WERROR=ON >/dev/null
 cmake --build "$build" -j "${VERDANIX_JOBS:-4}" --target verdanix_page
 
