@@ -28,8 +28,9 @@ function expect(ok, what) {
   if (!ok) fail(what);
   return ok;
 }
-function ok(what) {
-  console.log(`ok: ${what}`);
+// Prints "ok: WHAT" when no check failed since MARK (failures.length then).
+function ok(what, mark = -1) {
+  if (mark < 0 || failures.length === mark) console.log(`ok: ${what}`);
 }
 function figure(text) {
   figures.push(text);
@@ -70,7 +71,7 @@ async function newTab(browser, watch = true) {
 
 async function load(tab, url) {
   await tab.goto(url, { waitUntil: 'load' });
-  await tab.waitForFunction(() => window.verdanix && window.verdanix.ready, { timeout: 20000 });
+  await tab.waitForFunction(() => Boolean(window.verdanix && window.verdanix.ready), { timeout: 20000 });
   await within(tab.evaluate(() => window.verdanix.ready.then(() => true)), 20000, 'window.verdanix.ready');
 }
 
@@ -96,6 +97,10 @@ async function openedTimings(tab) {
 async function openByChooser(tab, file) {
   await markTimings(tab);
   const input = await tab.$('#open');
+  // Chosen again, the same file would change nothing and fire no change event.
+  await input.evaluate((element) => {
+    element.value = '';
+  });
   await input.uploadFile(file);
   return openedTimings(tab);
 }
@@ -168,10 +173,13 @@ async function checkOpened(tab, file, how) {
   const name = path.basename(file);
   const reference = native.catalog(file);
   const got = await pageCatalog(tab);
-  expect(got === reference.json, `${name} by ${how}: catalog() differs from catalog --json:\n` +
-    `  page:   ${JSON.stringify(got).slice(0, 400)}\n  native: ${JSON.stringify(reference.json).slice(0, 400)}`);
   checkMessages(await pageMessages(tab), reference.messages, `${name} by ${how}`);
   const programs = programsOf(reference.json);
+  if (!expect(got === reference.json, `${name} by ${how}: catalog() differs from catalog --json:\n` +
+    `  page:   ${JSON.stringify(got).slice(0, 400)}\n  native: ${JSON.stringify(reference.json).slice(0, 400)}`)) {
+    console.log(`  (the ${programs.length} programs' listings and screens not compared)`);
+    return programs;
+  }
   for (const program of programs) {
     const want = native.listing(file, program.place);
     const bytes = await pageListing(tab, program.place);
@@ -206,6 +214,7 @@ async function checkOpened(tab, file, how) {
 async function eachOpened(browser, server, files) {
   for (const file of files) {
     const name = path.basename(file);
+    const mark = failures.length;
     const tab = await newTab(browser);
     await load(tab, server.url);
     await openByChooser(tab, file);
@@ -213,14 +222,15 @@ async function eachOpened(browser, server, files) {
     await openByCall(tab, file);
     await checkOpened(tab, file, 'open()');
     await tab.close();
-    ok(`${name}: catalog, ${programs.length} listings and screens as the native programs give them`);
+    ok(`${name}: catalog, ${programs.length} listings and screens as the native programs give them`, mark);
   }
 }
 
 async function findButton(tab, pattern, avoid) {
   for (const button of await tab.$$('button, a, input[type=button]')) {
     const label = await button.evaluate((element) =>
-      [element.id, element.textContent, element.title, element.getAttribute('aria-label') || ''].join(' '));
+      [element.id, element.textContent, element.title, element.getAttribute('aria-label') || '',
+        element.getAttribute('data-key') || ''].join(' '));
     if (pattern.test(label) && !(avoid && avoid.test(label))) return button;
   }
   return null;
@@ -229,6 +239,7 @@ async function findButton(tab, pattern, avoid) {
 // The long program page by page: each screen before the last as the paging rule makes it,
 // the last as verdanix leaves it in a terminal; keys and buttons.
 async function paging(browser, server) {
+  const mark = failures.length;
   const file = path.join(materialDir, 'games.dsk');
   const place = 'games.dsk/LONG';
   const last = native.screen(file, place);
@@ -287,11 +298,12 @@ async function paging(browser, server) {
     await at(0, 'the button for the first screen');
   }
   await tab.close();
-  ok(`the long listing pages through ${want.length} screens by keys and buttons as verdanix shows them`);
+  ok(`the long listing pages through ${want.length} screens by keys and buttons as verdanix shows them`, mark);
 }
 
 async function downloads(browser, server) {
-  const file = path.join(materialDir, 'disks.zip');
+  const mark = failures.length;
+  const file = path.join(materialDir, 'progs.shk');
   const folder = path.join(work, 'downloads');
   fs.mkdirSync(folder, { recursive: true });
   const tab = await newTab(browser);
@@ -299,7 +311,7 @@ async function downloads(browser, server) {
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: folder, eventsEnabled: true });
   await load(tab, server.url);
   await openByChooser(tab, file);
-  const place = 'disks.zip/games.dsk/DEMO';
+  const place = 'progs.shk/inner.po/DEMO';
   await tab.evaluate((place) => window.verdanix.show(place), place);
   const arrived = async (name) => {
     const target = path.join(folder, name);
@@ -338,11 +350,12 @@ async function downloads(browser, server) {
     }
   }
   await tab.close();
-  ok('the downloads hold listing(place) and every listing translate writes');
+  ok('the downloads hold listing(place) and every listing translate writes', mark);
 }
 
 // Hostile input: after each the page still answers, says something, and has not crashed.
 async function hostile(browser, server) {
+  const mark = failures.length;
   const folder = path.join(materialDir, 'hostile');
   const tab = await newTab(browser);
   await load(tab, server.url);
@@ -368,7 +381,7 @@ async function hostile(browser, server) {
     }
   }
   await tab.close();
-  ok('hostile files leave the page answering, with a message');
+  ok('hostile files leave the page answering, with a message', mark);
 }
 
 // Straight from the files: where the browser lets the page load there, it gives the same catalog.
@@ -427,31 +440,33 @@ async function timings(browser, server) {
     `open() with the first screen drawn ${median(called).toFixed(1)} ms`);
   expect(typeof firstScreen === 'number' && firstScreen <= 50, `the first screen took ${firstScreen} ms, over 50`);
 
-  const collection = path.join(materialDir, 'collection.zip');
   const nativeRuns = [];
   for (let run = 0; run < 5; ++run) {
     const start = process.hrtime.bigint();
     native.run(path.join(materialDir, 'collection'), ['catalog', '--json']);
     nativeRuns.push(Number(process.hrtime.bigint() - start) / 1e6);
   }
-  const pageRuns = [];
-  let catalog = '';
-  for (let run = 0; run < 3; ++run) {
-    pageRuns.push((await openByCall(tab, collection)).timings.catalog_ms);
-    catalog = await pageCatalog(tab);
-  }
-  let disks = 0;
-  try {
-    disks = JSON.parse(catalog).disks.length;
-  } catch (error) {
-    fail(`the collection's catalog is no JSON: ${error.message}`);
-  }
-  expect(disks === 590, `the collection's catalog holds ${disks} disks, not 590`);
   const nativeMs = median(nativeRuns);
-  const pageMs = median(pageRuns);
-  figure(`590-disk collection zip: catalogued in ${pageMs.toFixed(0)} ms in the page (median of 3), ` +
-    `the native catalog of the same folder ${nativeMs.toFixed(0)} ms (median of 5): ${(pageMs / nativeMs).toFixed(2)} times`);
-  expect(pageMs <= 3 * nativeMs, 'the collection took more than 3 times the native catalog');
+  for (const [name, kind] of [['collection.zip', 'deflated'], ['collection-stored.zip', 'stored']]) {
+    const pageRuns = [];
+    let catalog = '';
+    for (let run = 0; run < 3; ++run) {
+      pageRuns.push((await openByCall(tab, path.join(materialDir, name))).timings.catalog_ms);
+      catalog = await pageCatalog(tab);
+    }
+    let disks = 0;
+    try {
+      disks = JSON.parse(catalog).disks.length;
+    } catch (error) {
+      fail(`${name}: the catalog is no JSON: ${error.message}`);
+    }
+    const pageMs = median(pageRuns);
+    if (!expect(disks === 590, `${name}: the catalog holds ${disks} disks, not 590`)) continue;
+    figure(`590-disk collection zip (${kind}, ${(fs.statSync(path.join(materialDir, name)).size / 1e6).toFixed(1)} MB): ` +
+      `catalogued in ${pageMs.toFixed(0)} ms in the page (median of 3), the native catalog of the same folder ` +
+      `${nativeMs.toFixed(0)} ms (median of 5): ${(pageMs / nativeMs).toFixed(2)} times`);
+    expect(pageMs <= 3 * nativeMs, `${name}: catalogued in more than 3 times the native catalog`);
+  }
   await tab.close();
 }
 

@@ -8,7 +8,8 @@
 #   disks.zip        zip of both disks and the Integer BASIC program
 #   games.dsk.gz     gzip of games.dsk
 #   DEMO.BAS         a bare program file
-#   collection.zip   590 small DOS 3.3 disks, each with a byte of a program changed
+#   collection.zip   590 small DOS 3.3 disks, each with a byte of a program changed (deflated;
+#                    collection-stored.zip the same stored)
 #   collection/      the same disks as a folder, for the native reference
 #   hostile/         the fuzz corpora's disk and archive seeds, 4 MB of random bytes, bombs
 # Usage: make_material.sh VERDANIX_DISK SOURCE_DIR OUT
@@ -67,7 +68,7 @@ printf '\x0e\x0a\x00\x61\x28\xc8\xc9\x29\x03\x5f\xb1\x0a\x00\x01\x05\x14\x00\x51
 "$disk" tokenise "$scratch/hello.txt" >"$scratch/HELLO#fc0801"
 cp DEMO.BAS "$scratch/DEMO#fc0801"
 cp work.po "$scratch/inner.po"
-rm -f progs.shk disks.zip collection.zip
+rm -f progs.shk disks.zip collection.zip collection-stored.zip
 (cd "$scratch" && nulib2 -ae "$out/progs.shk" 'DEMO#fc0801' 'HELLO#fc0801' 'INTPROG#fa0000' >/dev/null &&
   nulib2 -a "$out/progs.shk" inner.po >/dev/null)
 cp "$scratch/INTPROG#fa0000" .
@@ -91,14 +92,35 @@ for n in range(590):
     open("%s/disk%03d.dsk" % (sys.argv[2], n), "wb").write(copy)
 PY
 zip -q -r collection.zip collection
+zip -q -0 -r collection-stored.zip collection
 
+# The fuzz seeds as the fuzzers read them: an archive seed is the file; a disk image seed's
+# first byte says how the rest is used (0: the whole file; 2: over track 17 of a DOS 3.3 disk;
+# 3: over the blocks from 2 on of a ProDOS disk; the others need the fuzzer's own writer).
 rm -rf hostile
 mkdir hostile
-for corpus in fuzz_disk_image fuzz_archives; do
-  for seed in "$source_dir/fuzz/corpus/$corpus"/*; do
-    cp "$seed" "hostile/$corpus-${seed##*/}"
-  done
-done
+cp "$source_dir"/fuzz/corpus/fuzz_archives/* hostile/
+"$disk" new "$scratch/seed.dsk" --dos33 >/dev/null
+"$disk" put "$scratch/seed.dsk" "$scratch/hello.txt" >/dev/null
+"$disk" new "$scratch/seed.po" --prodos SEED >/dev/null
+"$disk" put "$scratch/seed.po" "$scratch/hello.txt" >/dev/null
+python3 - "$source_dir/fuzz/corpus/fuzz_disk_image" "$scratch/seed.dsk" "$scratch/seed.po" hostile <<'PY'
+import os, sys
+corpus, dos, prodos, out = sys.argv[1:]
+for name in sorted(os.listdir(corpus)):
+    seed = open(os.path.join(corpus, name), "rb").read()
+    mode, rest = seed[0], seed[1:]
+    if mode == 0:
+        image = rest
+    elif mode in (2, 3):
+        image = bytearray(open(dos if mode == 2 else prodos, "rb").read())
+        at = 17 * 16 * 256 if mode == 2 else 2 * 512
+        rest = rest[:len(image) - at]
+        image[at:at + len(rest)] = rest
+    else:
+        continue
+    open(os.path.join(out, "seed-" + name), "wb").write(image)
+PY
 python3 - hostile/random.bin <<'PY'
 import random, sys
 open(sys.argv[1], "wb").write(random.Random(33).randbytes(4 * 1024 * 1024))
