@@ -73,8 +73,11 @@ class Native {
   screen(file, place) {
     const { file: program } = this.writtenBy(file, 'extract', place);
     if (!program) return null;
-    const bytes = fs.readFileSync(program);
-    const name = path.basename(program);
+    return this.screenOf(path.basename(program), fs.readFileSync(program));
+  }
+
+  // verdanix run on a file of this name holding these bytes: the screen it leaves.
+  screenOf(name, bytes) {
     const key = name + ':' + crypto.createHash('sha256').update(bytes).digest('hex');
     if (!this.screens.has(key)) this.screens.set(key, this.terminalRun(name, bytes));
     return this.screens.get(key);

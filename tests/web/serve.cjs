@@ -26,6 +26,12 @@ function inside(root, relative) {
 function serve(pageDir, materialDir) {
   const server = http.createServer((request, response) => {
     const url = new URL(request.url, 'http://127.0.0.1');
+    if (url.pathname === '/favicon.ico') {
+      // The browser asks for it unbidden; the page has none.
+      response.writeHead(204);
+      response.end();
+      return;
+    }
     let relative = decodeURIComponent(url.pathname);
     let root = pageDir;
     if (relative.startsWith('/__material/')) {
