@@ -495,10 +495,17 @@ async function timings(browser, server) {
       fail(`${name}: the catalog is no JSON: ${error.message}`);
     }
     const pageMs = median(pageRuns);
+    const zipRuns = [];
+    for (let run = 0; run < 5; ++run) {
+      const start = process.hrtime.bigint();
+      native.run(path.join(materialDir, name), ['catalog', '--json']);
+      zipRuns.push(Number(process.hrtime.bigint() - start) / 1e6);
+    }
     if (!expect(disks === 590, `${name}: the catalog holds ${disks} disks, not 590`)) continue;
     figure(`590-disk collection zip (${kind}, ${(fs.statSync(path.join(materialDir, name)).size / 1e6).toFixed(1)} MB): ` +
       `catalogued in ${pageMs.toFixed(0)} ms in the page (median of 3), the native catalog of the same folder ` +
-      `${nativeMs.toFixed(0)} ms (median of 5): ${(pageMs / nativeMs).toFixed(2)} times`);
+      `${nativeMs.toFixed(0)} ms (median of 5): ${(pageMs / nativeMs).toFixed(2)} times; ` +
+      `the native catalog of the zip itself ${median(zipRuns).toFixed(0)} ms`);
     timeGoal(pageMs <= 3 * nativeMs, `${name} catalogued within 3 times the native catalog of the folder`);
   }
   await tab.close();
@@ -506,7 +513,7 @@ async function timings(browser, server) {
 
 async function screenshot(browser, server, target) {
   const tab = await newTab(browser);
-  await tab.setViewport({ width: 900, height: 620 });
+  await tab.setViewport({ width: 1280, height: 760 });
   await load(tab, server.url);
   await openByChooser(tab, path.join(materialDir, 'games.dsk'));
   await tab.evaluate(() => window.verdanix.show('games.dsk/DEMO'));
