@@ -188,6 +188,10 @@ async function checkOpened(tab, file, how) {
     console.log(`  (the ${programs.length} programs' listings and screens not compared)`);
     return programs;
   }
+  // The first program of the catalog is shown at once.
+  if (programs.length && native.screen(file, programs[0].place)) {
+    await checkScreens(tab, file, programs[0].place, `${name} by ${how}: the screen shown on opening`);
+  }
   for (const program of programs) {
     const want = native.listing(file, program.place);
     const bytes = await pageListing(tab, program.place);
