@@ -177,9 +177,13 @@ function checkMessages(messages, nativeMessages, what) {
   if (nativeMessages.trim()) expect(messages.trim() !== '', `${what}: #messages says nothing`);
 }
 
-async function checkOpened(tab, file, how) {
-  const name = path.basename(file);
-  const reference = native.catalog(file);
+// FILE: one file, or the files opened together (the program's place names its file first).
+async function checkOpened(tab, opened, how) {
+  const files = Array.isArray(opened) ? opened : [opened];
+  const name = files.map((f) => path.basename(f)).join(' ');
+  const fileOf = (place) => files.find((f) => place.startsWith(path.basename(f) + '/'));
+  const file = files[0];
+  const reference = native.catalog(opened);
   const got = await pageCatalog(tab);
   checkMessages(await pageMessages(tab), reference.messages, `${name} by ${how}`);
   const programs = programsOf(reference.json);
@@ -189,21 +193,21 @@ async function checkOpened(tab, file, how) {
     return programs;
   }
   // The first program of the catalog is shown at once.
-  if (programs.length && native.screen(file, programs[0].place)) {
-    await checkScreens(tab, file, programs[0].place, `${name} by ${how}: the screen shown on opening`);
+  if (programs.length && native.screen(fileOf(programs[0].place), programs[0].place)) {
+    await checkScreens(tab, fileOf(programs[0].place), programs[0].place, `${name} by ${how}: the screen shown on opening`);
   }
   for (const program of programs) {
-    const want = native.listing(file, program.place);
+    const want = native.listing(fileOf(program.place), program.place);
     const bytes = await pageListing(tab, program.place);
     expect(bytes.equals(want ? want.bytes : Buffer.alloc(0)),
       `${name} by ${how}: listing(${program.place}) differs from translate's file ` +
       `(${bytes.length} bytes, native ${want ? want.bytes.length : 'none'})`);
     await tab.evaluate((place) => window.verdanix.show(place), program.place);
-    await checkScreens(tab, file, program.place, `${name} by ${how}: ${program.place}`);
+    await checkScreens(tab, fileOf(program.place), program.place, `${name} by ${how}: ${program.place}`);
   }
   if (!programs.length) await checkAlone(tab, file, how, reference.json);
   // A click on a program of the catalog shows it as show() does.
-  const clickable = programs.filter((program) => native.screen(file, program.place));
+  const clickable = programs.filter((program) => native.screen(fileOf(program.place), program.place));
   if (clickable.length) {
     const { place } = clickable[0];
     const element = await tab.$(placeSelector(place));
@@ -211,9 +215,9 @@ async function checkOpened(tab, file, how) {
       const other = programs.find((program) => program.place !== place);
       if (other) await tab.evaluate((place) => window.verdanix.show(place), other.place);
       await element.click();
-      await checkScreens(tab, file, place, `${name} by ${how}: a click on ${place}`);
+      await checkScreens(tab, fileOf(place), place, `${name} by ${how}: a click on ${place}`);
       const listingText = await tab.$eval('#listing', (element) => element.textContent);
-      const want = native.listing(file, place);
+      const want = native.listing(fileOf(place), place);
       expect(want && listingText.replace(/\r?\n/g, '\n').trim() ===
         want.bytes.toString('latin1').replace(/\r\n/g, '\n').trim(),
         `${name} by ${how}: #listing is not ${place}'s listing`);
@@ -257,6 +261,46 @@ async function eachOpened(browser, server, files) {
     await tab.close();
     ok(`${name}: catalog, ${programs.length} listings and screens as the native programs give them`, mark);
   }
+}
+
+// Several files at once: chosen together, dropped onto the page, opened and added by
+// window.verdanix; the catalog that of catalog --json over all of them, in that order.
+async function several(browser, server) {
+  const mark = failures.length;
+  const files = ['games.dsk', 'progs.shk', 'work.po'].map((n) => path.join(materialDir, n));
+  const urls = files.map((f) => `/__material/${encodeURIComponent(path.basename(f))}`);
+  const tab = await newTab(browser);
+  await load(tab, server.url);
+  await markTimings(tab);
+  const input = await tab.$('#open');
+  await input.uploadFile(...files);
+  await openedTimings(tab);
+  await checkOpened(tab, files, '#open with three files');
+
+  await markTimings(tab);
+  await tab.evaluate(async (urls) => {
+    const transfer = new DataTransfer();
+    for (const url of urls) {
+      const bytes = await (await fetch(url)).arrayBuffer();
+      transfer.items.add(new File([bytes], decodeURIComponent(url.split('/').pop())));
+    }
+    document.body.dispatchEvent(new DragEvent('dragover', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+    document.body.dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+  }, urls);
+  await openedTimings(tab);
+  await checkOpened(tab, files, 'a drop of three files');
+
+  await markTimings(tab);
+  await tab.evaluate(async (urls) => {
+    for (const [index, url] of urls.entries()) {
+      const bytes = new Uint8Array(await (await fetch(url)).arrayBuffer());
+      window.verdanix[index ? 'add' : 'open'](decodeURIComponent(url.split('/').pop()), bytes);
+    }
+  }, urls);
+  await openedTimings(tab);
+  await checkOpened(tab, files, 'open() and add()');
+  await tab.close();
+  ok('three files at once, chosen, dropped or added, catalogued and listed as the command line does', mark);
 }
 
 async function findButton(tab, pattern, avoid) {
@@ -537,6 +581,7 @@ async function main() {
     const opened = ['games.dsk', 'work.po', 'progs.shk', 'disks.zip', 'games.dsk.gz', 'DEMO.BAS'];
     const steps = [
       ['catalogs, listings and screens', () => eachOpened(browser, server, opened.map((n) => path.join(materialDir, n)))],
+      ['several files', () => several(browser, server)],
       ['paging', () => paging(browser, server)],
       ['downloads', () => downloads(browser, server)],
       ['hostile input', () => hostile(browser, server)],

@@ -25,10 +25,12 @@ class Native {
     return folder;
   }
 
-  // verdanix-disk ARGS... run in FILE's folder on FILE's own name: its status and streams.
+  // verdanix-disk ARGS... run in FILE's folder on FILE's own name (or on each of an array of
+  // files in one folder, in its order): its status and streams.
   run(file, args) {
-    const result = spawnSync(this.disk, [args[0], path.basename(file), ...args.slice(1)], {
-      cwd: path.dirname(file),
+    const files = Array.isArray(file) ? file : [file];
+    const result = spawnSync(this.disk, [args[0], ...files.map((f) => path.basename(f)), ...args.slice(1)], {
+      cwd: path.dirname(files[0]),
       stdio: ['ignore', 'pipe', 'pipe'],
       maxBuffer: 64 * 1024 * 1024,
       timeout: 60000,
