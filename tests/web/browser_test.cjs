@@ -303,14 +303,21 @@ async function several(browser, server) {
   ok('three files at once, chosen, dropped or added, catalogued and listed as the command line does', mark);
 }
 
+// A control of the page (never a program of the catalog) whose id, text, title or label
+// matches PATTERN and not AVOID.
 async function findButton(tab, pattern, avoid) {
-  for (const button of await tab.$$('button, a, input[type=button]')) {
+  for (const button of await tab.$$('button:not([data-place]), a:not([data-place]), input[type=button]')) {
     const label = await button.evaluate((element) =>
-      [element.id, element.textContent, element.title, element.getAttribute('aria-label') || '',
-        element.getAttribute('data-key') || ''].join(' '));
+      [element.id, element.textContent, element.title, element.getAttribute('aria-label') || ''].join(' '));
     if (pattern.test(label) && !(avoid && avoid.test(label))) return button;
   }
   return null;
+}
+
+// The paging button for a key: the one that says it pages as that key does (data-key), else
+// the one whose words say so.
+async function pagingButton(tab, key, pattern) {
+  return (await tab.$(`[data-key="${key}"]`)) || findButton(tab, pattern);
 }
 
 // The long program page by page: each screen before the last as the paging rule makes it,
@@ -360,19 +367,22 @@ async function paging(browser, server) {
   await at(want.length - 1, 'the End key pressed');
   await tab.keyboard.press('PageUp');
   await at(want.length - 2, 'the PageUp key pressed');
+  index = end - 1;
   // The buttons.
-  const next = await findButton(tab, /next|forward|page ?down|►|▶|→|»|>/i);
-  const previous = await findButton(tab, /prev|back|page ?up|◄|◀|←|«|</i);
-  if (expect(next && previous, 'no buttons to page with')) {
-    await previous.click();
-    await at(want.length - 3, 'the button for the screen before');
-    await next.click();
-    await at(want.length - 2, 'the button for the screen after');
-  }
-  const first = await findButton(tab, /first|home|top|⏮/i);
-  if (first) {
-    await first.click();
-    await at(0, 'the button for the first screen');
+  const buttons = [
+    ['PageUp', /prev|back|before|page ?up|◄|◀|←|«/i, -1],
+    ['PageUp', /prev|back|before|page ?up|◄|◀|←|«/i, -1],
+    ['PageDown', /next|forward|after|page ?down|►|▶|→|»/i, 1],
+    ['Home', /first|home|top|⏮/i, -end],
+    ['PageDown', /next|forward|after|page ?down|►|▶|→|»/i, 1],
+    ['End', /last|end|bottom|⏭/i, end],
+  ];
+  for (const [name, pattern, step] of buttons) {
+    const button = await pagingButton(tab, name, pattern);
+    if (!expect(button, `no button that pages as ${name} does`)) continue;
+    index = Math.min(end, Math.max(0, index + step));
+    await button.click();
+    await at(index, `the button for ${name}`);
   }
   await tab.close();
   ok(`the long listing pages through ${want.length} screens by keys and buttons as verdanix shows them`, mark);
@@ -407,6 +417,14 @@ async function downloads(browser, server) {
     const want = await pageListing(tab, place);
     expect(got && got.equals(want) && want.equals(native.listing(file, place).bytes),
       'the downloaded DEMO.axl is not listing(place)');
+  }
+  // An Integer BASIC program's listing is NAME.ixl.
+  const integer = 'progs.shk/INTPROG';
+  await tab.evaluate((place) => window.verdanix.show(place), integer);
+  if (one) {
+    await one.click();
+    const got = await arrived('INTPROG.ixl');
+    expect(got && got.equals(native.listing(file, integer).bytes), 'the downloaded INTPROG.ixl is not its listing');
   }
   const all = await findButton(tab, /zip|all/i);
   if (expect(all, 'no button to download all listings')) {
