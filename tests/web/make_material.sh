@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Makes what the browser test opens, every file with this tree's own programs or Debian's
 # nulib2, zip and gzip (never a disk from elsewhere):
-#   games.dsk        DOS 3.3: DEMO, HELLO, CTRL (control bytes in strings), LONG (pages of
+#   games.dsk        DOS 3.3: DEMO, HELLO, CTRL (control bytes, 31 and 127 in strings), LONG (pages of
 #                    listing), BROKEN (its track/sector list off the disk)
 #   work.po          ProDOS: DEMO, HELLO, LONG
 #   progs.shk        NuFX by nulib2: two Applesoft programs, an Integer BASIC one, a disk
@@ -17,14 +17,17 @@ set -euo pipefail
 disk=$1 source_dir=$2 out=$3
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
+out=$(cd "$out" && pwd)
 cd "$out"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-web-material.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 # Program texts, typed as a user would type them (tokenised by put).
 printf '10 PRINT "HELLO FROM THE DISK"\n20 GOTO 10\n' >"$scratch/hello.txt"
-# Ctrl-D before a DOS command and a bell in a string, as the lossless escapes write them.
-printf '10 PRINT "\xe2\x90\x84CATALOG"\n20 PRINT "RING\xe2\x90\x87BELL": END\n' >"$scratch/ctrl.txt"
+# Ctrl-D before a DOS command and a bell in a string (left out of the listing), and bytes 31
+# and 127 (kept, drawn as code page 437's glyphs), as the lossless escapes write them.
+printf '10 PRINT "\xe2\x90\x84CATALOG"\n20 PRINT "RING\xe2\x90\x87BELL \xe2\x90\x9f \xe2\x90\xa1": END\n' \
+  >"$scratch/ctrl.txt"
 python3 - "$scratch/long.txt" <<'PY'
 import sys
 with open(sys.argv[1], "w") as text:
