@@ -231,7 +231,7 @@
           name.textContent = file.name;
         }
         cell(row, file.type);
-        cell(row, String(file.length));
+        cell(row, file.length === null ? '?' : String(file.length));  // damaged: not known
         cell(row, dialect);
         if (file.problem) {
           cell(row, file.problem);
