@@ -92,16 +92,6 @@ std::string runs() {
   return bytes + std::string(100000, '\0') + "end";
 }
 
-std::string hex(std::string_view bytes) {
-  std::string text;
-  for (const char byte : bytes) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(byte));
-    text += two;
-  }
-  return text;
-}
-
 // RFC 1951's bits, from the low end of each byte; a prefix code from its first bit.
 class Bits {
  public:
@@ -143,6 +133,16 @@ class Bits {
 // --- Against zlib ---
 
 #if VERDANIX_TESTS_HAVE_ZLIB
+std::string hex(std::string_view bytes) {
+  std::string text;
+  for (const char byte : bytes) {
+    char two[3];
+    std::snprintf(two, sizeof two, "%02X", static_cast<unsigned char>(byte));
+    text += two;
+  }
+  return text;
+}
+
 int window_bits(Deflated wrapping) {
   return wrapping == Deflated::gzip   ? 16 + MAX_WBITS
          : wrapping == Deflated::zlib ? MAX_WBITS
