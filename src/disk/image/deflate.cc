@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "disk/image/checksum.h"
 #include "disk/image/deflate_format.h"
 
 namespace verdanix::disk {
@@ -152,6 +153,19 @@ std::string deflate_fixed(std::string_view data) {
   }
   put_literal(out, kEndOfBlock);
   return out.finish();
+}
+
+std::string gzip_fixed(std::string_view data) {
+  std::string file("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10);
+  file += deflate_fixed(data);
+  const std::uint32_t crc = crc32_update(0, data);
+  const auto size = static_cast<std::uint32_t>(data.size());
+  for (const std::uint32_t word : {crc, size}) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      file.push_back(static_cast<char>((word >> shift) & 0xFF));
+    }
+  }
+  return file;
 }
 
 }  // namespace verdanix::disk

@@ -10,4 +10,8 @@ namespace verdanix::disk {
 /// what disks hold most (runs of the same byte, repeated sectors).
 std::string deflate_fixed(std::string_view data);
 
+/// `data` as a gzip file (RFC 1952) of no name and no time, from any system, its stream
+/// made by deflate_fixed.
+std::string gzip_fixed(std::string_view data);
+
 }  // namespace verdanix::disk

@@ -2,7 +2,6 @@
 // builds without zlib (and with VERDANIX_OWN_INFLATE).
 #include <algorithm>
 
-#include "disk/image/checksum.h"
 #include "disk/image/deflate.h"
 #include "disk/image/inflate.h"
 #include "disk/image/inflate_pieces.h"
@@ -40,17 +39,8 @@ Inflated inflate_pieces(ByteSource& source, std::uint64_t offset, std::uint64_t 
   }
 }
 
-// A gzip file (RFC 1952) of no name and no time, from any system.
 bool gzip_of(std::string_view data, std::string& out) {
-  out.assign("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\xFF", 10);
-  out += deflate_fixed(data);
-  const std::uint32_t crc = crc32_update(0, data);
-  const auto size = static_cast<std::uint32_t>(data.size());
-  for (const std::uint32_t word : {crc, size}) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      out.push_back(static_cast<char>((word >> shift) & 0xFF));
-    }
-  }
+  out = gzip_fixed(data);
   return true;
 }
 

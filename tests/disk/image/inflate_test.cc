@@ -277,9 +277,7 @@ TEST(DeflateFixed, IsReadBackByZlib) {
   for (const std::string& data :
        {std::string(), std::string("A"), random_bytes(100000, 3), listing_text(3000), runs()}) {
     EXPECT_TRUE(zlib_inflate(deflate_fixed(data), Deflated::raw) == data);
-    std::string file;
-    ASSERT_TRUE(gzip_of(data, file));
-    EXPECT_TRUE(zlib_inflate(file, Deflated::gzip) == data);
+    EXPECT_TRUE(zlib_inflate(gzip_fixed(data), Deflated::gzip) == data);
   }
 }
 
@@ -333,21 +331,24 @@ TEST(DeflateFixed, IsReadBackByTheInflater) {
   EXPECT_LT(deflate_fixed(std::string(143360, '\0')).size(), 1200U);
 }
 
-// gzip itself tests the files gzip_of makes.
+// gzip itself tests the files gzip_fixed makes, and those of gzip_of (zlib's or the
+// same), and inflates them to the data.
 TEST(GzipOf, PassesGzipsOwnTest) {
   if (std::system("gzip --version >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "no gzip here";
   }
   const doubles::ScratchFolder folder;
   for (const std::string& data : {std::string(), listing_text(3000), random_bytes(70000, 9)}) {
-    std::string file;
-    ASSERT_TRUE(gzip_of(data, file));
-    folder.write("made.gz", file);
-    EXPECT_EQ(std::system(("gzip -t '" + folder.file("made.gz") + "'").c_str()), 0);
-    EXPECT_EQ(std::system(("gzip -dc '" + folder.file("made.gz") + "' | cmp -s - '" +
-                           (folder.write("data", data), folder.file("data")) + "'")
-                              .c_str()),
-              0);
+    folder.write("data", data);
+    std::string made;
+    ASSERT_TRUE(gzip_of(data, made));
+    for (const std::string& file : {gzip_fixed(data), made}) {
+      folder.write("made.gz", file);
+      EXPECT_EQ(std::system(("gzip -t '" + folder.file("made.gz") + "'").c_str()), 0);
+      const std::string same =
+          "gzip -dc '" + folder.file("made.gz") + "' | cmp -s - '" + folder.file("data") + "'";
+      EXPECT_EQ(std::system(same.c_str()), 0);
+    }
   }
 }
 
