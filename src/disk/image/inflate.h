@@ -31,7 +31,7 @@ struct PrefixCode {
 /// reads outside what it was given.
 class Inflater {
  public:
-  /// The most bytes one call of inflate() makes: a piece, and one copy more.
+  /// One call of inflate() makes at most this many bytes, and one copy (258 bytes) more.
   static constexpr std::size_t kPiece = 64 * 1024;
 
   enum class Step {
