@@ -19,8 +19,9 @@ inline bool is_gzip(std::string_view start) {
 enum class Deflated { gzip, zlib, raw };
 
 /// Inflates the `length` bytes of `source` from `offset`, a piece at a time, into `out`;
-/// false with the reason in `why` when the stream is damaged or cut short, holds more than
-/// `out` may take, or this build reads no deflate at all (built without zlib).
+/// false with the reason in `why` when the stream is damaged or cut short, or holds more
+/// than `out` may take. Through zlib where the build has it, else the program's own
+/// inflater (inflate.h), the messages the same.
 bool inflate_source(ByteSource& source, std::uint64_t offset, std::uint64_t length,
                     Deflated wrapping, UnpackedBytes& out, std::string& why);
 
@@ -29,21 +30,22 @@ bool inflate_source(ByteSource& source, std::uint64_t offset, std::uint64_t leng
 std::string gzip_start(ByteSource& source, std::size_t count);
 
 /// How many bytes a gzip file holds, counted without keeping them and no further than
-/// `most` (0 where the build has no zlib).
+/// `most`.
 std::uint64_t gzip_length(ByteSource& source, std::uint64_t most);
 
 /// The bytes a gzip file in memory holds, at most `limit` of them; false with the reason
 /// in `why` as for inflate_source.
 bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, std::string& why);
 
-/// The CRC-32 of all the source's bytes, as gzip and zip record it (0 where the build has
-/// no zlib or the source cannot be read).
+/// The CRC-32 of all the source's bytes, as gzip and zip record it (0 where the source
+/// cannot be read).
 std::uint32_t crc32_of(ByteSource& source);
 
-/// `data` compressed as a gzip file into `out`; false where the build has no zlib.
+/// `data` compressed as a gzip file into `out` (zlib's best, or the program's own fixed
+/// codes); false where zlib refuses.
 bool gzip_of(std::string_view data, std::string& out);
 
-/// True where this build reads deflate at all.
+/// True: every build reads deflate (once only those with zlib did).
 bool reads_deflate();
 
 }  // namespace verdanix::disk

@@ -1,14 +1,14 @@
+// Deflate through zlib, where the build has it.
 #include <zlib.h>
 
 #include <algorithm>
-#include <functional>
 
-#include "disk/image/gzip.h"
+#include "disk/image/inflate_pieces.h"
 
 namespace verdanix::disk {
 namespace {
 
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = kInflateInput;
 
 int window_bits(Deflated wrapping) {
   switch (wrapping) {
@@ -22,11 +22,8 @@ int window_bits(Deflated wrapping) {
   return -MAX_WBITS;
 }
 
-enum class Inflated { whole, stopped, damaged, unreadable };
+}  // namespace
 
-// Inflates a chunk of input at a time into a chunk of output, handing each piece to
-// `take`, which stops it by returning false: so a small file claiming gigabytes costs no
-// more than what `take` keeps.
 Inflated inflate_pieces(ByteSource& source, std::uint64_t offset, std::uint64_t length,
                         Deflated wrapping, const std::function<bool(std::string_view)>& take) {
   z_stream stream{};
@@ -67,70 +64,6 @@ Inflated inflate_pieces(ByteSource& source, std::uint64_t offset, std::uint64_t 
   return end;
 }
 
-}  // namespace
-
-bool inflate_source(ByteSource& source, std::uint64_t offset, std::uint64_t length,
-                    Deflated wrapping, UnpackedBytes& out, std::string& why) {
-  const std::string what = wrapping == Deflated::gzip ? "gzip" : "deflate";
-  const Inflated end = inflate_pieces(source, offset, length, wrapping,
-                                      [&](std::string_view piece) { return out.append(piece); });
-  if (end == Inflated::whole) {
-    return true;
-  }
-  if (end == Inflated::stopped && out.over_limit()) {
-    why = what + ": " + out.problem() + ", more than any disk";
-  } else if (end == Inflated::stopped) {
-    why = what + ": " + out.problem();
-  } else if (end == Inflated::unreadable) {
-    why = what + ": the file could not be read";
-  } else {
-    why = what + ": damaged or cut short";
-  }
-  return false;
-}
-
-std::string gzip_start(ByteSource& source, std::size_t count) {
-  std::string start;
-  inflate_pieces(source, 0, source.size(), Deflated::gzip, [&](std::string_view piece) {
-    start.append(piece.substr(0, count - start.size()));
-    return start.size() < count;
-  });
-  return start;
-}
-
-std::uint64_t gzip_length(ByteSource& source, std::uint64_t most) {
-  std::uint64_t length = 0;
-  inflate_pieces(source, 0, source.size(), Deflated::gzip, [&](std::string_view piece) {
-    length += piece.size();
-    return length < most;
-  });
-  return std::min(length, most);
-}
-
-bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, std::string& why) {
-  MemoryByteSource source(compressed);
-  UnpackedBytes bytes(UnpackRoom{limit, nullptr});
-  out.clear();
-  if (!inflate_source(source, 0, source.size(), Deflated::gzip, bytes, why)) {
-    return false;
-  }
-  out = whole_of(*bytes.finish());
-  return true;
-}
-
-std::uint32_t crc32_of(ByteSource& source) {
-  uLong crc = crc32(0L, Z_NULL, 0);
-  for (std::uint64_t at = 0; at < source.size();) {
-    const std::string piece = source.read_up_to(at, kChunk);
-    if (piece.empty()) {
-      return 0;
-    }
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(piece.data()), static_cast<uInt>(piece.size()));
-    at += piece.size();
-  }
-  return static_cast<std::uint32_t>(crc);
-}
-
 bool gzip_of(std::string_view data, std::string& out) {
   z_stream stream{};
   constexpr int kMemoryLevel = 8;
@@ -147,10 +80,6 @@ bool gzip_of(std::string_view data, std::string& out) {
   out.resize(stream.total_out);
   deflateEnd(&stream);
   return whole;
-}
-
-bool reads_deflate() {
-  return true;
 }
 
 }  // namespace verdanix::disk

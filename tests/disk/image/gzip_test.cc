@@ -9,17 +9,8 @@
 #include "disk/image/gzip.h"
 #include "support/sample_volumes.h"
 
-#if VERDANIX_READS_GZIP
-#include <zlib.h>
-#endif
-
 namespace verdanix::doubles {
 namespace {
-
-// Whether this build reads gzip-compressed images (it does where zlib was found).
-constexpr bool kReadsGzip = VERDANIX_READS_GZIP;
-constexpr char kNoZlib[] =
-    "a gzip-compressed image, which this build does not read (it has no zlib)";
 
 struct Opened {
   bool ok = false;
@@ -42,23 +33,13 @@ Bytes padded_to(const Bytes& gzip, std::size_t size) {
   return padded;
 }
 
-#if VERDANIX_READS_GZIP
-// Compressed for real, so that a small file holds more than any disk.
+// Compressed for real (by zlib or by the program's own compressor, as the build has it),
+// so that a small file holds more than any disk.
 Bytes gzip_deflated(const Bytes& data) {
-  z_stream stream{};
-  EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
-            Z_OK);
-  Bytes out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-  out.resize(stream.total_out);
-  deflateEnd(&stream);
-  return out;
+  Bytes file;
+  EXPECT_TRUE(disk::gzip_of(data, file));
+  return file;
 }
-#endif
 
 TEST(Gzip, HoldsAnyOtherImage) {
   const Bytes dos = dos_volume();
@@ -86,11 +67,7 @@ TEST(Gzip, HoldsAnyOtherImage) {
   for (const Case& gzip : cases) {
     SCOPED_TRACE(gzip.container);
     Opened opened = open(gzip.file, gzip.name);
-    ASSERT_EQ(opened.ok, kReadsGzip) << opened.why;
-    if (!kReadsGzip) {
-      EXPECT_EQ(opened.why, kNoZlib);
-      continue;
-    }
+    ASSERT_TRUE(opened.ok) << opened.why;
     EXPECT_EQ(opened.image.container, gzip.container);
     EXPECT_EQ(opened.image.orders, gzip.orders);
     disk::Disk disk(*opened.image.store, gzip.orders[0]);
@@ -112,9 +89,7 @@ TEST(Gzip, SaysWhatItHoldsWhenThatIsNoImage) {
   for (const auto& [file, why] : cases) {
     const Opened opened = open(file);
     EXPECT_FALSE(opened.ok);
-    // Without zlib the whole message is the one that says so.
-    EXPECT_EQ(kReadsGzip ? opened.why.substr(0, why.size()) : opened.why,
-              kReadsGzip ? why : kNoZlib);
+    EXPECT_EQ(opened.why.substr(0, why.size()), why);
   }
   // Two bytes of the signature are not yet a gzip file.
   EXPECT_EQ(open(Bytes("\x1F\x8B", 2)).why.substr(0, 32), "2 bytes: not a disk image this p");
@@ -135,13 +110,12 @@ TEST(Gzip, IsToldByItsFirstThreeBytes) {
 TEST(Gzip, TheFileIsNoLargerThanTheLargestDisk) {
   const Bytes gzip = gzip_stored(dos_volume());
   const Opened largest = open(padded_to(gzip, disk::kLargestImage));
-  EXPECT_EQ(largest.ok, kReadsGzip) << largest.why;
+  EXPECT_TRUE(largest.ok) << largest.why;
   const Opened larger = open(padded_to(gzip, disk::kLargestImage + 1));
   EXPECT_FALSE(larger.ok);
   EXPECT_EQ(larger.why, "gzip file larger than any disk");
 }
 
-#if VERDANIX_READS_GZIP
 // What the file inflates to may be as large as the largest disk, no larger; the inflating
 // stops there, however much more the file would give.
 TEST(Gzip, WhatItHoldsIsNoLargerThanTheLargestDisk) {
@@ -165,7 +139,6 @@ TEST(Gzip, InflatesUpToTheLimitAndNoFurther) {
   EXPECT_EQ(why, "gzip: holds more than 69999 bytes, more than any disk");
   EXPECT_EQ(out, "");
 }
-#endif
 
 }  // namespace
 }  // namespace verdanix::doubles
