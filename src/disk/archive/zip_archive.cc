@@ -204,20 +204,23 @@ std::shared_ptr<ByteSource> ZipArchive::open_member(std::size_t member, std::str
     return nullptr;
   }
   std::shared_ptr<ByteSource> bytes;
+  std::uint32_t crc = 0;
   if (place.method == kStored) {
     if (place.compressed > room_.limit) {
       why = "more than " + std::to_string(room_.limit) + " bytes, more than any disk or program";
       return nullptr;
     }
     bytes = std::make_shared<WindowByteSource>(whole_, data, place.compressed);
+    crc = crc32_of(*bytes);
   } else {
     UnpackedBytes unpacked(room_);
-    if (!inflate_source(source_, data, place.compressed, Deflated::raw, unpacked, why)) {
+    unpacked.expect(members_[member].length);
+    if (!inflate_source(source_, data, place.compressed, Deflated::raw, unpacked, why, &crc)) {
       return nullptr;
     }
     bytes = unpacked.finish();
   }
-  if (reads_deflate() && crc32_of(*bytes) != place.crc) {
+  if (reads_deflate() && crc != place.crc) {
     why = "its CRC-32 does not match: damaged";
     return nullptr;
   }

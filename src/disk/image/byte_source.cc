@@ -66,4 +66,12 @@ bool WindowByteSource::read(std::uint64_t offset, std::uint8_t* out, std::size_t
   return whole_->read(offset_ + offset, out, count);
 }
 
+std::optional<std::string_view> WindowByteSource::in_memory() const {
+  const std::optional<std::string_view> whole = whole_->in_memory();
+  if (!whole || offset_ > whole->size()) {
+    return std::nullopt;
+  }
+  return whole->substr(static_cast<std::size_t>(offset_), static_cast<std::size_t>(length_));
+}
+
 }  // namespace verdanix::disk

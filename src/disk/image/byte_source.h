@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,9 @@ class ByteSource {
   virtual bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) = 0;
   /// Up to `limit` bytes from `offset` (fewer at the end); empty when the read fails.
   std::string read_up_to(std::uint64_t offset, std::size_t limit);
+  /// All the bytes, where the source holds them in memory already (so a disk in an
+  /// archive is read without copying it whole again); none for a file.
+  virtual std::optional<std::string_view> in_memory() const { return std::nullopt; }
 };
 
 class MemoryByteSource final : public ByteSource {
@@ -27,6 +31,7 @@ class MemoryByteSource final : public ByteSource {
   explicit MemoryByteSource(std::string_view bytes) : bytes_(bytes) {}
   std::uint64_t size() const override { return bytes_.size(); }
   bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+  std::optional<std::string_view> in_memory() const override { return bytes_; }
 
  private:
   std::string_view bytes_;
@@ -40,6 +45,7 @@ class OwnedByteSource final : public ByteSource {
   bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override {
     return MemoryByteSource(bytes_).read(offset, out, count);
   }
+  std::optional<std::string_view> in_memory() const override { return bytes_; }
 
  private:
   std::string bytes_;
@@ -73,6 +79,7 @@ class WindowByteSource final : public ByteSource {
   WindowByteSource(std::shared_ptr<ByteSource> whole, std::uint64_t offset, std::uint64_t length);
   std::uint64_t size() const override { return length_; }
   bool read(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+  std::optional<std::string_view> in_memory() const override;
 
  private:
   std::shared_ptr<ByteSource> whole_;

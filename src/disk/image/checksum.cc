@@ -1,14 +1,16 @@
 #include "disk/image/checksum.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace verdanix::disk {
 namespace {
 
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 4>;
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
 
-// Four tables, so that four bytes are folded in at once (the CRC of a 32 MB volume is
-// checked on every read of it).
+// Eight tables, so that eight bytes are folded in at once: every member of a zip is
+// checked, so a collection's CRCs cost as much as its inflating otherwise.
 constexpr CrcTables make_crc_tables() {
   CrcTables tables{};
   for (std::uint32_t byte = 0; byte < 256; ++byte) {
@@ -33,16 +35,29 @@ std::uint32_t byte_at(std::string_view bytes, std::size_t at) {
   return static_cast<unsigned char>(bytes[at]);
 }
 
+// The four bytes at `at` as a little-endian number.
+std::uint32_t word_at(std::string_view bytes, std::size_t at) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    return word;
+  }
+  return byte_at(bytes, at) | byte_at(bytes, at + 1) << 8 | byte_at(bytes, at + 2) << 16 |
+         byte_at(bytes, at + 3) << 24;
+}
+
 }  // namespace
 
 std::uint32_t crc32_update(std::uint32_t crc, std::string_view bytes) {
   crc = ~crc;
   std::size_t at = 0;
-  for (; at + 4 <= bytes.size(); at += 4) {
-    crc ^= byte_at(bytes, at) | byte_at(bytes, at + 1) << 8 | byte_at(bytes, at + 2) << 16 |
-           byte_at(bytes, at + 3) << 24;
-    crc = kCrcTables[3][crc & 0xFF] ^ kCrcTables[2][(crc >> 8) & 0xFF] ^
-          kCrcTables[1][(crc >> 16) & 0xFF] ^ kCrcTables[0][crc >> 24];
+  const auto& t = kCrcTables;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    const std::uint32_t low = crc ^ word_at(bytes, at);
+    const std::uint32_t high = word_at(bytes, at + 4);
+    crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24] ^
+          t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^
+          t[0][high >> 24];
   }
   for (; at < bytes.size(); ++at) {
     crc = kCrcTables[0][(crc ^ byte_at(bytes, at)) & 0xFF] ^ (crc >> 8);

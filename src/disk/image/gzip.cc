@@ -9,10 +9,19 @@
 namespace verdanix::disk {
 
 bool inflate_source(ByteSource& source, std::uint64_t offset, std::uint64_t length,
-                    Deflated wrapping, UnpackedBytes& out, std::string& why) {
+                    Deflated wrapping, UnpackedBytes& out, std::string& why, std::uint32_t* crc) {
   const std::string what = wrapping == Deflated::gzip ? "gzip" : "deflate";
-  const Inflated end = inflate_pieces(source, offset, length, wrapping,
-                                      [&](std::string_view piece) { return out.append(piece); });
+  std::uint32_t running = 0;
+  const Inflated end =
+      inflate_pieces(source, offset, length, wrapping, [&](std::string_view piece) {
+        if (crc != nullptr) {
+          running = crc32_update(running, piece);
+        }
+        return out.append(piece);
+      });
+  if (crc != nullptr) {
+    *crc = running;
+  }
   if (end == Inflated::whole) {
     return true;
   }
@@ -59,13 +68,16 @@ bool gunzip(std::string_view compressed, std::uint64_t limit, std::string& out, 
 
 std::uint32_t crc32_of(ByteSource& source) {
   std::uint32_t crc = 0;
+  std::string piece(static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), kInflateInput)),
+                    '\0');
   for (std::uint64_t at = 0; at < source.size();) {
-    const std::string piece = source.read_up_to(at, kInflateInput);
-    if (piece.empty()) {
+    const std::size_t count =
+        static_cast<std::size_t>(std::min<std::uint64_t>(source.size() - at, piece.size()));
+    if (!source.read(at, reinterpret_cast<std::uint8_t*>(piece.data()), count)) {
       return 0;
     }
-    crc = crc32_update(crc, piece);
-    at += piece.size();
+    crc = crc32_update(crc, std::string_view(piece).substr(0, count));
+    at += count;
   }
   return crc;
 }

@@ -22,8 +22,11 @@ enum class Deflated { gzip, zlib, raw };
 /// false with the reason in `why` when the stream is damaged or cut short, or holds more
 /// than `out` may take. Through zlib where the build has it, else the program's own
 /// inflater (inflate.h), the messages the same.
+/// With `crc`, the CRC-32 of the bytes inflated goes there, taken as they pass (so a zip
+/// member's is checked without reading it all again).
 bool inflate_source(ByteSource& source, std::uint64_t offset, std::uint64_t length,
-                    Deflated wrapping, UnpackedBytes& out, std::string& why);
+                    Deflated wrapping, UnpackedBytes& out, std::string& why,
+                    std::uint32_t* crc = nullptr);
 
 /// The first `count` bytes a gzip file holds, inflating no more than that; fewer when it
 /// holds fewer or cannot be read.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,12 @@ class UnpackedBytes {
   /// False, and every later call too, once the bytes would pass the limit or the scratch
   /// file refuses them; problem() then says which.
   bool append(std::string_view piece);
+  /// Room made for the `length` bytes a stream says it holds, as far as memory keeps them
+  /// (a length that lies costs no more than that).
+  void expect(std::uint64_t length) {
+    memory_.reserve(
+        static_cast<std::size_t>(std::min({length, room_.limit, std::uint64_t{kKeptInMemory}})));
+  }
   std::uint64_t size() const { return size_; }
   bool over_limit() const { return over_limit_; }
   const std::string& problem() const { return problem_; }
