@@ -44,6 +44,9 @@ struct Request {
   int verbosity = 0;
   /// Program names or patterns (* and ?, case ignored); none: every Applesoft program.
   std::vector<std::string> names;
+  /// The names are matched as written, a * or ? in them too: a front end naming one file
+  /// by the place the catalog gave it.
+  bool literal_names = false;
 };
 
 /// What the words after the program's name ask for (neither --help nor --version among

@@ -230,19 +230,23 @@ int run_disk_program(const std::vector<std::string>& arguments,
                        " --help'\n");
     return disk_status::kCannotRun;
   }
-  if (request->command == Command::tokenise) {
-    return tokenise_text(services, request->images[0]);
+  return run_disk_request(*request, services);
+}
+
+int run_disk_request(const Request& request, const DiskProgramServices& services) {
+  if (request.command == Command::tokenise) {
+    return tokenise_text(services, request.images[0]);
   }
-  if (request->command == Command::create) {
-    return make_new_disk(services, *request);
+  if (request.command == Command::create) {
+    return make_new_disk(services, request);
   }
-  if (request->command == Command::put) {
-    return put_programs(services, *request);
+  if (request.command == Command::put) {
+    return put_programs(services, request);
   }
-  if (!check_directory(services, request->directory)) {
+  if (!check_directory(services, request.directory)) {
     return disk_status::kCannotRun;
   }
-  return run_on_images(services, *request);
+  return run_on_images(services, request);
 }
 
 }  // namespace verdanix::disk

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/cli/arguments.h"
 #include "platform/background_work.h"
 #include "platform/clock.h"
 #include "platform/command_line.h"
@@ -47,5 +48,9 @@ struct DiskProgramServices {
 /// Returns the exit status.
 int run_disk_program(const std::vector<std::string>& arguments,
                      const DiskProgramServices& services);
+
+/// What a request asks done, as the words that ask for it would have it done: for a front
+/// end that has its request without words (the images as named, no pattern among them).
+int run_disk_request(const Request& request, const DiskProgramServices& services);
 
 }  // namespace verdanix::disk

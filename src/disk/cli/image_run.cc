@@ -179,7 +179,7 @@ ImageRun::Match ImageRun::matches(const std::string& wanted, std::size_t index) 
   const std::string folded = ascii_lower(wanted);
   const std::string& name = catalog_.entries[index].name;
   const auto fits = [&](const std::string& form) {
-    return is_pattern(wanted) ? wildcard_match(wanted, form) : ascii_lower(form) == folded;
+    return names_pattern(wanted) ? wildcard_match(wanted, form) : ascii_lower(form) == folded;
   };
   for (const std::string& form :
        {name, "/" + name, catalog_.volume + "/" + name, host_names_[index], shown(name)}) {
@@ -204,7 +204,7 @@ ImageRun::Match ImageRun::matches(const std::string& wanted, std::size_t index) 
 
 // For a name found only below a directory: " (did you mean DIR/NAME?)", every such path.
 std::string ImageRun::whole_paths_hint(const std::string& wanted) const {
-  if (is_pattern(wanted)) {
+  if (names_pattern(wanted)) {
     return "";
   }
   const std::string folded = ascii_lower(wanted);
@@ -247,7 +247,7 @@ std::vector<std::size_t> ImageRun::selection() {
       const CatalogEntry& entry = catalog_.entries[i];
       // A pattern picks what is wanted among what it matches; a name must be wanted.
       const Match match = matches(wanted, i);
-      if (match == Match::none || (is_pattern(wanted) && !this->wanted(entry))) {
+      if (match == Match::none || (names_pattern(wanted) && !this->wanted(entry))) {
         continue;
       }
       named_by_place_ = named_by_place_ || match == Match::by_place;
@@ -411,7 +411,7 @@ void ImageRun::deliver_listing(std::size_t index, Listing listing, std::string_v
     // Among many disks a listing is headed by its place, on one disk by its name; one file
     // named by its place is listed bare, as one disk's file named is.
     const bool among_many = !input_.folder.empty();
-    if (tally_.listed > 0 || is_pattern(request_.names[0]) || (among_many && !named_by_place_)) {
+    if (tally_.listed > 0 || names_pattern(request_.names[0]) || (among_many && !named_by_place_)) {
       const std::string heading =
           among_many ? shown_host(image_) + "/" + shown(entry.name) : shown(entry.name);
       services_.out.write(std::string(tally_.listed > 0 ? "\n" : "") + "==> " + heading + " <==\n");

@@ -98,6 +98,10 @@ class ImageRun {
   std::vector<std::string> reports_from(std::size_t first);
   void note_what_was_skipped();
   std::vector<std::size_t> selection();
+  /// Whether a name of the request is a pattern (* or ?) to match by.
+  bool names_pattern(const std::string& wanted) const {
+    return !request_.literal_names && is_pattern(wanted);
+  }
   enum class Match { none, by_name, by_place };
   Match matches(const std::string& wanted, std::size_t index) const;
   std::string whole_paths_hint(const std::string& wanted) const;

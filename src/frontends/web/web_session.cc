@@ -52,6 +52,16 @@ std::string file_of_place(const std::string& place) {
   return place.substr(0, place.find('/'));
 }
 
+// The command on the one file at the place, named as the catalog gave it (a * or ? in it
+// as itself).
+disk::Request one_file(disk::Command command, const std::string& place) {
+  disk::Request request;
+  request.command = command;
+  request.names = {place};
+  request.literal_names = true;
+  return request;
+}
+
 std::string last_part(const std::string& path) {
   return path.substr(path.rfind('/') + 1);
 }
@@ -151,22 +161,17 @@ std::string WebSession::fresh_folder() const {
   return folder;
 }
 
-WorkResult WebSession::run_disk(std::vector<std::string> words, const std::string& name,
+WorkResult WebSession::run_disk(disk::Request request, const std::string& name,
                                 std::vector<std::pair<std::string, std::string>>* written) {
   const std::string folder = fresh_folder();
   if (written != nullptr) {
     files_.remove(folder);  // whatever a run that failed half way left there
-    words.insert(words.end(), {"-o", folder});
+    request.directory = folder;
   }
-  words.push_back("--");
-  if (name.empty()) {
-    words.insert(words.end(), names_.begin(), names_.end());
-  } else {
-    words.push_back(name);
-  }
+  request.images = name.empty() ? names_ : std::vector<std::string>{name};
   StringOutput out;
   StringOutput err;
-  disk::run_disk_program(words, {.file_system = files_, .out = out, .err = err});
+  disk::run_disk_request(request, {.file_system = files_, .out = out, .err = err});
   if (written != nullptr) {
     for (const std::string& path : files_.files_under(folder)) {
       written->emplace_back(path, files_.file_bytes(folder + "/" + path));
@@ -177,7 +182,12 @@ WorkResult WebSession::run_disk(std::vector<std::string> words, const std::strin
 }
 
 WorkResult WebSession::catalog_json() {
-  return guarded<WorkResult>([&] { return run_disk({"catalog", "--json"}, "", nullptr); });
+  return guarded<WorkResult>([&] {
+    disk::Request request;
+    request.command = disk::Command::catalog;
+    request.json = true;
+    return run_disk(request, "", nullptr);
+  });
 }
 
 WorkResult WebSession::listing(const std::string& place) {
@@ -186,7 +196,8 @@ WorkResult WebSession::listing(const std::string& place) {
       return run_verdanix(place, files_.file_bytes(place)).listing;
     }
     std::vector<std::pair<std::string, std::string>> written;
-    WorkResult result = run_disk({"translate", "-n", place}, file_of_place(place), &written);
+    WorkResult result =
+        run_disk(one_file(disk::Command::translate, place), file_of_place(place), &written);
     result.bytes.clear();
     if (!written.empty()) {
       result.name = last_part(written.front().first);
@@ -199,7 +210,9 @@ WorkResult WebSession::listing(const std::string& place) {
 WorkResult WebSession::listings_zip() {
   return guarded<WorkResult>([&] {
     std::vector<std::pair<std::string, std::string>> written;
-    WorkResult result = run_disk({"translate"}, "", &written);
+    disk::Request request;
+    request.command = disk::Command::translate;
+    WorkResult result = run_disk(request, "", &written);
     result.bytes.clear();
     if (written.size() > kMostZipMembers) {
       result.messages += "verdanix-disk: " + std::to_string(written.size()) +
@@ -218,7 +231,8 @@ ScreenPages WebSession::screen_pages(const std::string& place) {
       return run_verdanix(place, files_.file_bytes(place)).pages;
     }
     std::vector<std::pair<std::string, std::string>> written;
-    const WorkResult extracted = run_disk({"extract", "-n", place}, file_of_place(place), &written);
+    const WorkResult extracted =
+        run_disk(one_file(disk::Command::extract, place), file_of_place(place), &written);
     if (written.empty()) {
       return ScreenPages{.screens = {}, .messages = extracted.messages};
     }

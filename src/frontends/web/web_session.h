@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "disk/cli/arguments.h"
 #include "platform/memory/memory_file_system.h"
 
 namespace verdanix::web {
@@ -59,10 +60,10 @@ class WebSession {
   static std::string kept_name(const std::string& name);
 
  private:
-  /// verdanix-disk run over the set with these words before "-o FOLDER -- NAME..." (every
-  /// name of the set when `name` is empty); the files it wrote in FOLDER (path under it,
-  /// bytes) in name order, which is then removed; its messages.
-  WorkResult run_disk(std::vector<std::string> words, const std::string& name,
+  /// verdanix-disk's request run on the opened file `name` (every file of the set when it
+  /// is empty); with `written`, the files it wrote into a folder of its own (path under
+  /// it, bytes) in name order, the folder then removed; its messages.
+  WorkResult run_disk(disk::Request request, const std::string& name,
                       std::vector<std::pair<std::string, std::string>>* written);
   bool is_opened_file(const std::string& place) const;
   /// A folder name no opened file has.

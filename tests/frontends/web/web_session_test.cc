@@ -80,6 +80,23 @@ TEST(WebSession, CatalogsAndListsAsVerdanixDiskDoesInAFolderOfTheSameFiles) {
   }
 }
 
+// A name the command line would read as a pattern is, from the catalog, one file's name.
+TEST(WebSession, AProgramWhoseNameHoldsAPatternCharacterIsThatProgramAlone) {
+  Dos33Writer writer;
+  writer.add(DosFile{.name = "WHAT!", .data = with_length_prefix(program_of_lines(3, "X"))});
+  writer.add(DosFile{.name = "WHAT?", .data = with_length_prefix(program_of_lines(5, "Q"))});
+  web::WebSession session;
+  session.open("game.dsk", writer.image());
+  const web::WorkResult listing = session.listing("game.dsk/WHAT?");
+  const std::vector<std::string> lines = lines_of(listing.bytes);
+  ASSERT_EQ(lines.size(), 5U) << listing.messages;
+  const web::ScreenPages pages = session.screen_pages("game.dsk/WHAT?");
+  ASSERT_EQ(pages.screens.size(), 1U) << pages.messages;
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    EXPECT_EQ(pages.screens[0][3 + line], padded(lines[line]));  // under banner and header
+  }
+}
+
 TEST(WebSession, ZipsEveryFileTranslateWritesOverTheSetUnderItsPath) {
   ScratchFolder folder;
   const Bytes game = disk_with_long_program(30);
