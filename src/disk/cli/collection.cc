@@ -4,6 +4,7 @@
 
 #include "basic/applesoft/applesoft_dialect.h"
 #include "disk/archive/open_archive.h"
+#include "disk/cli/describe.h"
 #include "disk/cli/disk_export.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/host_names.h"
@@ -26,19 +27,6 @@ std::string joined(const std::string& folder, const std::string& name) {
   }
   const char last = folder.back();
   return folder + (last == '/' || last == '\\' ? "" : "/") + name;
-}
-
-// What the catalog calls the volume of an archive's own files.
-std::string archive_words(ArchiveKind kind) {
-  switch (kind) {
-    case ArchiveKind::nufx:
-      return "NuFX archive";
-    case ArchiveKind::binary_two:
-      return "Binary II archive";
-    case ArchiveKind::zip:
-      break;
-  }
-  return "zip archive";
 }
 
 int hex_digit(char digit) {
@@ -234,7 +222,7 @@ void CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
     return;
   }
   std::string why;
-  std::string kind;
+  ArchiveKind kind = ArchiveKind::zip;
   const std::shared_ptr<FileArchive> archive = open_archive(source, why, &kind);
   if (!archive) {
     if (!budget_.spent() || budget_.first_told()) {
@@ -301,7 +289,7 @@ bool CollectionWalk::count_volumes(FileArchive& archive, int depth, int& volumes
 // The archive a source holds (unpacked first when it is gzip, its bytes taken from the
 // budget), with what it is.
 std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSource> source,
-                                                          std::string& why, std::string* kind) {
+                                                          std::string& why, ArchiveKind* kind) {
   const UnpackRoom room{kLargestMember, &services_.file_system, &unpacked_};
   const auto allow_unpacked = [this](std::uint64_t bytes, std::string& why_not) {
     if (budget_.take(bytes)) {
@@ -312,7 +300,7 @@ std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSo
   };
   OpenedArchive opened = disk::open_archive(std::move(source), room, why, allow_unpacked);
   if (kind != nullptr) {
-    *kind = archive_words(opened.kind);
+    *kind = opened.kind;
   }
   if (opened.archive && !budget_.take(0, opened.archive->members().size())) {
     why = budget_.what() + "; not read";
@@ -368,7 +356,7 @@ CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
   }
   if (member.file_type != kApplesoftType) {
     // Kept for the disk's run, so a member is recognised once.
-    std::string why;
+    ImageProblem why;
     member.disk = DiskImage::open(*member.bytes, stored_name, why, applesoft_program_holds,
                                   &services_.file_system);
     if (member.disk) {
@@ -381,9 +369,9 @@ CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
 // Each member opened alone, in the archive's order (a compressed one unpacked, and let go
 // before the next); its program files gathered into one volume of the archive's own, read
 // after its disks and unpacked again only as they are read.
-void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
-                                  const std::string& kind, const std::string& place,
-                                  const std::string& folder, bool straight, int depth) {
+void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive, ArchiveKind kind,
+                                  const std::string& place, const std::string& folder,
+                                  bool straight, int depth) {
   for (const std::string& problem : archive->problems()) {
     services_.on_problem(place, problem);
   }
@@ -399,7 +387,8 @@ void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
       break;
     }
     if (!member.bytes) {
-      services_.on_problem(place + "/" + listed.name, why);
+      services_.on_problem(place + "/" + listed.name,
+                           listed.unread ? describe(listed.unread) : why);
       continue;
     }
     take_member(std::move(member), place, folder, straight, depth, files);

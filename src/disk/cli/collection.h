@@ -124,13 +124,13 @@ class CollectionWalk {
   void walk_archive(const std::shared_ptr<ByteSource>& source, const std::string& place,
                     const std::string& folder, int depth, bool alone);
   /// `straight`: the disk or files the archive holds have `folder` for their outputs.
-  void walk_members(const std::shared_ptr<FileArchive>& archive, const std::string& kind,
+  void walk_members(const std::shared_ptr<FileArchive>& archive, ArchiveKind kind,
                     const std::string& place, const std::string& folder, bool straight, int depth);
   bool holds_one_volume(FileArchive& archive, int depth);
   bool count_volumes(FileArchive& archive, int depth, int& volumes);
-  /// Null with the reason in `why`; `kind` names what the source began as.
+  /// Null with the reason in `why`; `kind` is what the source began as.
   std::shared_ptr<FileArchive> open_archive(std::shared_ptr<ByteSource> source, std::string& why,
-                                            std::string* kind = nullptr);
+                                            ArchiveKind* kind = nullptr);
   enum class MemberKind { archive, disk, file, other };
   /// What a member is; a type its name carries (NAME#fc0801) taken into it.
   MemberKind kind_of(Member& member);

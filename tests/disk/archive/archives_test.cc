@@ -574,7 +574,7 @@ TEST(FileVolume, AnEntryNotInTheArchiveIsRefused) {
   const std::shared_ptr<FileArchive> archive = NufxArchive::open(
       std::make_shared<OwnedByteSource>(one_record_nufx()), UnpackRoom{1 << 20}, why);
   ASSERT_NE(archive, nullptr) << why;
-  FileVolume volume("NuFX archive", archive, {{"HELLO", 0xFC, 0x0801, 5, 0}});
+  FileVolume volume(ArchiveKind::nufx, archive, {{"HELLO", 0xFC, 0x0801, 5, 0}});
   const VolumeCatalog catalog = volume.read_catalog();
   ASSERT_EQ(catalog.entries.size(), 1U);
   EXPECT_EQ(volume.read_file(catalog.entries[0]).bytes, "HELLO");

@@ -14,10 +14,14 @@ namespace {
 TEST(DiskLibrary, ListsEveryProgramOfADiskInMemory) {
   for (const bool prodos : {false, true}) {
     SCOPED_TRACE(prodos ? "ProDOS" : "DOS 3.3");
-    std::string why;
+    disk::ImageProblem problem;
     const auto disk = disk::OpenedDisk::from_bytes(prodos ? prodos_volume(280) : dos_volume(),
-                                                   prodos ? "disk.po" : "disk.dsk", why);
-    ASSERT_TRUE(disk) << why;
+                                                   prodos ? "disk.po" : "disk.dsk", problem);
+    ASSERT_TRUE(disk) << problem.fact;
+    ASSERT_NE(disk->image().disk(), nullptr);
+    EXPECT_EQ(disk->image().disk()->order(),
+              prodos ? disk::SectorOrder::prodos : disk::SectorOrder::dos);
+    std::string why;
     const std::vector<Program> programs = prodos ? prodos_programs() : dos_programs();
     std::size_t listed = 0;
     for (std::size_t index = 0; index < disk->entries().size(); ++index) {
@@ -35,11 +39,13 @@ TEST(DiskLibrary, ListsEveryProgramOfADiskInMemory) {
 }
 
 TEST(DiskLibrary, TellsWhyBytesAreNoDiskAndAFileIsNoProgram) {
+  disk::ImageProblem problem;
+  EXPECT_FALSE(disk::OpenedDisk::from_bytes(std::string(1000, 'x'), "x", problem));
+  EXPECT_EQ(problem.unread.what, disk::Unread::image_size);
+  EXPECT_EQ(problem.unread.detail, 1000u);
+  const auto disk = disk::OpenedDisk::from_bytes(dos_volume(), "disk.dsk", problem);
+  ASSERT_TRUE(disk);
   std::string why;
-  EXPECT_FALSE(disk::OpenedDisk::from_bytes(std::string(1000, 'x'), "x", why));
-  EXPECT_EQ(why.substr(0, 10), "1000 bytes");
-  const auto disk = disk::OpenedDisk::from_bytes(dos_volume(), "disk.dsk", why);
-  ASSERT_TRUE(disk) << why;
   EXPECT_FALSE(disk->listing(disk->entries().size(), why));
   EXPECT_EQ(why, "not an Applesoft program");
 }
