@@ -303,6 +303,7 @@ Bytes nufx_thread(std::uint16_t thread_class, std::uint16_t format, std::uint16_
 // threads' bytes.
 Bytes nufx_record(const NufxRecord& record) {
   constexpr std::size_t kAttributes = 58;
+  constexpr std::uint16_t kMessage = 0;
   constexpr std::uint16_t kFileName = 3;
   constexpr std::uint16_t kData = 2;
   constexpr std::uint32_t kBlock = 512;
@@ -310,13 +311,13 @@ Bytes nufx_record(const NufxRecord& record) {
   header.replace(0, 4, "\x4E\xF5\x46\xD8");
   put_word(header, 6, kAttributes, 2);
   put_word(header, 8, record.version, 2);
-  put_word(header, 10, record.name_thread ? 2 : 1, 4);
+  put_word(header, 10, (record.name_thread ? 2 : 1) + record.messages, 4);
   header[16] = record.separator;
   const bool disk = record.thread_kind == 1;
   put_word(header, 22, record.file_type, 4);
   put_word(header, 26, disk ? static_cast<std::uint32_t>(record.data.size() / kBlock) : record.aux,
            4);
-  put_word(header, 30, disk ? kBlock : 0, 2);
+  put_word(header, 30, disk ? record.block_size : 0, 2);
   const Bytes old_name = record.name_thread ? "" : record.name;
   put_word(header, kAttributes - 2, static_cast<std::uint32_t>(old_name.size()), 2);
   header += old_name;
@@ -326,9 +327,12 @@ Bytes nufx_record(const NufxRecord& record) {
     header += nufx_thread(kFileName, 0, 0, 0, record.name.size(), room.size());
     threads += room;
   }
+  for (std::uint32_t message = 0; message < record.messages; ++message) {
+    header += nufx_thread(kMessage, 0, 0, 0, 0, 0);
+  }
   const std::uint16_t crc = record.version >= 3 ? nufx_crc(record.data, 0xFFFF) : 0;
-  header += nufx_thread(kData, record.format, record.thread_kind, crc, record.data.size(),
-                        record.data.size());
+  header += nufx_thread(kData, record.format, record.thread_kind, crc,
+                        record.unpacked_length.value_or(record.data.size()), record.data.size());
   threads += record.data;
   put_word(header, 4, nufx_crc(std::string_view(header).substr(6), 0), 2);
   return header + threads;

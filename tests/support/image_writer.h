@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,13 @@ struct NufxRecord {
   std::uint32_t name_room = 0;
   /// From version 3 on a record keeps the CRC of its unpacked data in the thread.
   std::uint16_t version = 0;
+  /// A disk record's block size, where its header keeps it (early archivers wrote a
+  /// storage type or 256 there).
+  std::uint16_t block_size = 512;
+  /// Empty message threads before the data thread.
+  std::uint32_t messages = 0;
+  /// What the data thread unpacks to, where `data` is compressed; none: its own length.
+  std::optional<std::size_t> unpacked_length = std::nullopt;
 };
 
 /// A NuFX archive of the records, each header's CRC (and from version 3 each data CRC) as

@@ -133,6 +133,68 @@ TEST(Nufx, DamageAndAnUnknownFormatAreTold) {
   EXPECT_FALSE(read->open_member(1, why));
 }
 
+// A record may have 64 threads, not more; a disk record's length is its blocks of 512
+// bytes whatever block size an early archiver wrote; only the six bytes "NuFile" with
+// their high bits start an archive.
+TEST(Nufx, LimitsAndEarlyArchiversHeadersAreReadAsTheFormatSays) {
+  for (const std::uint32_t threads : {64U, 65U}) {
+    doubles::NufxRecord record{"THREADS", "DATA"};
+    record.messages = threads - 1;
+    std::string why;
+    const auto read = read_nufx(doubles::nufx_archive({record}), why);
+    ASSERT_NE(read, nullptr) << why;
+    EXPECT_EQ(read->members().size(), threads == 64 ? 1U : 0U) << threads;
+    EXPECT_EQ(read->problems().size(), threads == 64 ? 0U : 1U) << threads;
+  }
+  for (const std::uint16_t block_size : {512, 256, 2}) {
+    doubles::NufxRecord record{"DISK", std::string(4 * 512, 'B'), 1};
+    record.block_size = block_size;
+    std::string archive = doubles::nufx_archive({record});
+    std::string why;
+    const auto read = read_nufx(archive, why);
+    ASSERT_NE(read, nullptr) << why;
+    ASSERT_EQ(read->members().size(), 1U);
+    EXPECT_EQ(read->members()[0].length, 4U * 512) << block_size;
+  }
+  std::string almost = one_record_nufx();
+  almost[5] = static_cast<char>(almost[5] ^ 0x80);
+  EXPECT_TRUE(is_nufx(one_record_nufx()));
+  EXPECT_FALSE(is_nufx(almost));
+}
+
+#if VERDANIX_READS_GZIP
+// A thread compressed with deflate (format 6) is read, and no code says otherwise.
+TEST(Nufx, ADeflatedThreadIsRead) {
+  const std::string data = "10 PRINT";
+  // A zlib stream of one stored block, the last: its length and the length's complement.
+  std::string zlib("\x78\x01\x01\0\0\0\0", 7);
+  put_word(zlib, 3, static_cast<std::uint32_t>(data.size()), 2);
+  put_word(zlib, 5, static_cast<std::uint32_t>(~data.size() & 0xFFFF), 2);
+  zlib += data;
+  std::uint32_t a = 1;
+  std::uint32_t b = 0;
+  for (const char byte : data) {
+    a = (a + static_cast<std::uint8_t>(byte)) % 65521;
+    b = (b + a) % 65521;
+  }
+  const std::uint32_t adler = (b << 16) | a;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    zlib += static_cast<char>((adler >> shift) & 0xFF);
+  }
+  doubles::NufxRecord record{"DEFLATED", zlib};
+  record.format = 6;
+  record.unpacked_length = data.size();
+  std::string why;
+  const auto read = read_nufx(doubles::nufx_archive({record}), why);
+  ASSERT_NE(read, nullptr) << why;
+  ASSERT_EQ(read->members().size(), 1U) << (read->problems().empty() ? "" : read->problems()[0]);
+  EXPECT_FALSE(read->members()[0].unread);
+  std::string bytes;
+  ASSERT_TRUE(read->unpack(0, bytes, why)) << why;
+  EXPECT_EQ(bytes, data);
+}
+#endif
+
 // Cut at any byte, the archive is refused or read up to the cut, and each cut is named.
 TEST(Nufx, AnArchiveCutAnywhereIsToldWhereNeverReadPast) {
   const std::string whole = one_record_nufx();
