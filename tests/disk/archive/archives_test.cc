@@ -716,6 +716,31 @@ TEST(OpenArchive, EachKindIsRecognisedAndOpenedAndAGzipOneUnpacked) {
 #endif
 }
 
+// A self-extracting file is the NuFX archive after the program that unpacks it, read to
+// where the file ends: a thread cut short by the end is told.
+TEST(OpenArchive, ASelfExtractingFileIsTheNufxArchiveAfterItsProgram) {
+  const std::string sea = std::string(kSelfExtractingArchiveAt, 'P') + one_record_nufx();
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut short" : "whole");
+    const auto source =
+        std::make_shared<OwnedByteSource>(cut ? sea.substr(0, sea.size() - 1) : sea);
+    EXPECT_TRUE(holds_archive(*source));
+    std::string why;
+    const OpenedArchive opened = open_archive(source, UnpackRoom{1 << 20}, why);
+    ASSERT_TRUE(opened.archive) << why;
+    EXPECT_EQ(opened.kind, ArchiveKind::nufx);
+    if (cut) {
+      EXPECT_EQ(
+          opened.archive->problems(),
+          std::vector<std::string>{"NuFX record 1: a thread reaches past the end of the file"});
+      continue;
+    }
+    std::string bytes;
+    ASSERT_TRUE(opened.archive->unpack(0, bytes, why)) << why;
+    EXPECT_EQ(bytes, "HELLO");
+  }
+}
+
 TEST(FileVolume, AnEntryNotInTheArchiveIsRefused) {
   std::string why;
   const std::shared_ptr<FileArchive> archive = NufxArchive::open(
