@@ -31,6 +31,7 @@ struct ImageProblem {
   ContainerFacts container;  ///< which container, where `no_file_system`
   bool in_gzip = false;      ///< the problem is of the image a gzip file holds
 
+  /// Whether nothing tells what is wrong (a refusal always says something).
   bool empty() const { return fact.empty() && !unread && !no_file_system; }
 };
 

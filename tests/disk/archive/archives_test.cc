@@ -133,7 +133,8 @@ TEST(Nufx, DamageAndAnUnknownFormatAreTold) {
   EXPECT_FALSE(read->open_member(1, why));
 }
 
-// A record may have 64 threads, not more; a disk record's length is its blocks of 512
+// A record may have 64 threads, not more: one with more ends the walk (where the next
+// record starts cannot be trusted), told once. A disk record's length is its blocks of 512
 // bytes whatever block size an early archiver wrote; only the six bytes "NuFile" with
 // their high bits start an archive.
 TEST(Nufx, LimitsAndEarlyArchiversHeadersAreReadAsTheFormatSays) {
@@ -141,10 +142,13 @@ TEST(Nufx, LimitsAndEarlyArchiversHeadersAreReadAsTheFormatSays) {
     doubles::NufxRecord record{"THREADS", "DATA"};
     record.messages = threads - 1;
     std::string why;
-    const auto read = read_nufx(doubles::nufx_archive({record}), why);
+    const auto read = read_nufx(doubles::nufx_archive({record, {"NEXT", "MORE"}}), why);
     ASSERT_NE(read, nullptr) << why;
-    EXPECT_EQ(read->members().size(), threads == 64 ? 1U : 0U) << threads;
-    EXPECT_EQ(read->problems().size(), threads == 64 ? 0U : 1U) << threads;
+    EXPECT_EQ(read->members().size(), threads == 64 ? 2U : 0U) << threads;
+    EXPECT_EQ(read->problems(),
+              threads == 64 ? std::vector<std::string>{}
+                            : std::vector<std::string>{"NuFX record 1: its header is damaged"})
+        << threads;
   }
   for (const std::uint16_t block_size : {512, 256, 2}) {
     doubles::NufxRecord record{"DISK", std::string(4 * 512, 'B'), 1};
