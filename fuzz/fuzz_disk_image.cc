@@ -56,7 +56,7 @@ Bytes overwritten(Bytes image, std::size_t offset, std::string_view bytes) {
 // Everything a command reads, with the properties every name and program must keep.
 void read_everything(const Bytes& image) {
   disk::MemoryByteSource source(image);
-  std::string why;
+  disk::ImageProblem why;
   const std::unique_ptr<disk::DiskImage> disk =
       disk::DiskImage::open(source, "", why, applesoft_program_holds);
   if (!disk) {
@@ -73,7 +73,8 @@ void read_everything(const Bytes& image) {
       require(program.bytes.size() <= disk::kLongestProgram);
       if (program.problem.empty() && entry.length) {
         // A DOS file's length is its first sector's word; ProDOS keeps the one it reads.
-        require(entry.length == program.bytes.size() || catalog.file_system != "ProDOS");
+        require(entry.length == program.bytes.size() ||
+                catalog.kind != disk::FileSystemKind::prodos);
       }
       listing_text(program.bytes);
     }

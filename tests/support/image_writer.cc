@@ -275,6 +275,69 @@ std::uint32_t crc32(const Bytes& data) {
   return ~crc;
 }
 
+// CRC-16 with polynomial $1021, from `crc`, as NuFX computes its CRCs.
+std::uint16_t nufx_crc(std::string_view bytes, std::uint16_t crc) {
+  for (const char byte : bytes) {
+    crc = static_cast<std::uint16_t>(crc ^ (static_cast<std::uint8_t>(byte) << 8));
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+    }
+  }
+  return crc;
+}
+
+// A thread record: its class, format, kind, CRC, length and the room it takes.
+Bytes nufx_thread(std::uint16_t thread_class, std::uint16_t format, std::uint16_t kind,
+                  std::uint16_t crc, std::size_t length, std::size_t room) {
+  Bytes thread(16, '\0');
+  put_word(thread, 0, thread_class, 2);
+  put_word(thread, 2, format, 2);
+  put_word(thread, 4, kind, 2);
+  put_word(thread, 6, crc, 2);
+  put_word(thread, 8, static_cast<std::uint32_t>(length), 4);
+  put_word(thread, 12, static_cast<std::uint32_t>(room), 4);
+  return thread;
+}
+
+// One record: its header (attributes, an old-style name, the thread records), then the
+// threads' bytes.
+Bytes nufx_record(const NufxRecord& record) {
+  constexpr std::size_t kAttributes = 58;
+  constexpr std::uint16_t kMessage = 0;
+  constexpr std::uint16_t kFileName = 3;
+  constexpr std::uint16_t kData = 2;
+  constexpr std::uint32_t kBlock = 512;
+  Bytes header(kAttributes, '\0');
+  header.replace(0, 4, "\x4E\xF5\x46\xD8");
+  put_word(header, 6, kAttributes, 2);
+  put_word(header, 8, record.version, 2);
+  put_word(header, 10, (record.name_thread ? 2 : 1) + record.messages, 4);
+  header[16] = record.separator;
+  const bool disk = record.thread_kind == 1;
+  put_word(header, 22, record.file_type, 4);
+  put_word(header, 26, disk ? static_cast<std::uint32_t>(record.data.size() / kBlock) : record.aux,
+           4);
+  put_word(header, 30, disk ? record.block_size : 0, 2);
+  const Bytes old_name = record.name_thread ? "" : record.name;
+  put_word(header, kAttributes - 2, static_cast<std::uint32_t>(old_name.size()), 2);
+  header += old_name;
+  Bytes threads;
+  if (record.name_thread) {
+    const Bytes room = record.name + Bytes(record.name_room, '\0');
+    header += nufx_thread(kFileName, 0, 0, 0, record.name.size(), room.size());
+    threads += room;
+  }
+  for (std::uint32_t message = 0; message < record.messages; ++message) {
+    header += nufx_thread(kMessage, 0, 0, 0, 0, 0);
+  }
+  const std::uint16_t crc = record.version >= 3 ? nufx_crc(record.data, 0xFFFF) : 0;
+  header += nufx_thread(kData, record.format, record.thread_kind, crc,
+                        record.unpacked_length.value_or(record.data.size()), record.data.size());
+  threads += record.data;
+  put_word(header, 4, nufx_crc(std::string_view(header).substr(6), 0), 2);
+  return header + threads;
+}
+
 }  // namespace
 
 Bytes five_and_three(const std::uint8_t* data) {
@@ -693,6 +756,20 @@ Bytes zip_stored(const std::vector<ZipMember>& members, const Bytes& comment) {
   put_word(end, 16, static_cast<std::uint32_t>(file.size()), 4);
   put_word(end, 20, static_cast<std::uint32_t>(comment.size()), 2);
   return file + directory + end + comment;
+}
+
+Bytes nufx_archive(const std::vector<NufxRecord>& records) {
+  constexpr std::size_t kMaster = 48;
+  Bytes body;
+  for (const NufxRecord& record : records) {
+    body += nufx_record(record);
+  }
+  Bytes master(kMaster, '\0');
+  master.replace(0, 6, "\x4E\xF5\x46\xE9\x6C\xE5");
+  put_word(master, 8, static_cast<std::uint32_t>(records.size()), 4);
+  put_word(master, 38, static_cast<std::uint32_t>(kMaster + body.size()), 4);
+  put_word(master, 6, nufx_crc(std::string_view(master).substr(8), 0), 2);
+  return master + body;
 }
 
 }  // namespace verdanix::doubles

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -117,5 +118,37 @@ struct ZipMember {
 
 /// A zip of stored members with their CRC-32s, its end record followed by `comment`.
 Bytes zip_stored(const std::vector<ZipMember>& members, const Bytes& comment = "");
+
+/// One record of a NuFX archive made for the tests: one data thread, stored.
+struct NufxRecord {
+  Bytes name;
+  Bytes data;
+  /// The data thread's kind: 0 a data fork, 1 a disk image (of `data.size()` / 512
+  /// blocks), 2 a resource fork ...
+  std::uint16_t thread_kind = 0;
+  /// The thread's format as the record says it: 0 stored; any other is written as stored
+  /// bytes all the same, for a reader to refuse.
+  std::uint16_t format = 0;
+  std::uint32_t file_type = 0x06;
+  std::uint32_t aux = 0x2000;
+  char separator = '/';
+  /// The name in a filename thread before the data (with `name_room` bytes more kept for
+  /// it), rather than after the record's attributes as the first archivers kept it.
+  bool name_thread = false;
+  std::uint32_t name_room = 0;
+  /// From version 3 on a record keeps the CRC of its unpacked data in the thread.
+  std::uint16_t version = 0;
+  /// A disk record's block size, where its header keeps it (early archivers wrote a
+  /// storage type or 256 there).
+  std::uint16_t block_size = 512;
+  /// Empty message threads before the data thread.
+  std::uint32_t messages = 0;
+  /// What the data thread unpacks to, where `data` is compressed; none: its own length.
+  std::optional<std::size_t> unpacked_length = std::nullopt;
+};
+
+/// A NuFX archive of the records, each header's CRC (and from version 3 each data CRC) as
+/// the format computes it.
+Bytes nufx_archive(const std::vector<NufxRecord>& records);
 
 }  // namespace verdanix::doubles

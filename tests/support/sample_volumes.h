@@ -33,6 +33,11 @@ std::vector<Program> prodos_programs();
 /// A ProDOS volume (ProDOS order) of `blocks` blocks with prodos_programs() and a text file.
 Bytes prodos_volume(std::uint32_t blocks);
 
+/// A ProDOS volume in DOS order with a DOS 3.3 area beside it from track 17 on: ProDOS's
+/// HELLO (3 lines of PRODOS) and STARTUP (4 of START), DOS's HELLO (2 of DOS) and MENU (5
+/// of MENU); each map marks the other's tracks used, unless `maps_agree` is false.
+Bytes hybrid_disk(bool maps_agree);
+
 /// A 32 MB ProDOS volume holding `count` small programs, 50 to a subdirectory.
 Bytes many_programs_volume(int count);
 

@@ -7,8 +7,12 @@
 
 #include "disk/image/byte_source.h"
 #include "disk/image/unpacked_bytes.h"
+#include "disk/image/unread.h"
 
 namespace verdanix::disk {
+
+/// The kinds of file archive read. A self-extracting NuFX file is a NuFX archive.
+enum class ArchiveKind { nufx, binary_two, zip };
 
 /// One member of a file archive, as its directory tells it.
 struct ArchivedFile {
@@ -17,6 +21,8 @@ struct ArchivedFile {
   int file_type = -1;        ///< the ProDOS file type where the archive keeps one
   std::uint32_t aux = 0;     ///< and its aux type
   bool holds_disk = false;   ///< a whole disk image rather than a file
+  /// What the member's bytes use that is not read: `open_member` refuses it for that.
+  UnreadFeature unread;
 };
 
 /// A container of files rather than of sectors (NuFX, Binary II, zip): its members, and

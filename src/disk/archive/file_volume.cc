@@ -6,7 +6,6 @@ namespace verdanix::disk {
 VolumeCatalog FileVolume::read_catalog() {
   VolumeCatalog catalog;
   catalog.kind = FileSystemKind::archive_files;
-  catalog.file_system = kind_;
   catalog.volume = "files";
   catalog.unit = "files";
   catalog.total = static_cast<std::uint32_t>(files_.size());

@@ -22,11 +22,12 @@ class FileVolume final : public AppleVolume {
     std::size_t member = 0;  ///< its index in the archive
   };
 
-  FileVolume(std::string archive_kind, std::shared_ptr<FileArchive> archive,
-             std::vector<File> files)
-      : kind_(std::move(archive_kind)), archive_(std::move(archive)), files_(std::move(files)) {}
+  FileVolume(ArchiveKind kind, std::shared_ptr<FileArchive> archive, std::vector<File> files)
+      : kind_(kind), archive_(std::move(archive)), files_(std::move(files)) {}
 
   bool empty() const { return files_.empty(); }
+  /// The archive the files are in.
+  ArchiveKind archive_kind() const { return kind_; }
 
   VolumeCatalog read_catalog() override;
   ProgramBytes read_program(const CatalogEntry& entry) override;
@@ -35,7 +36,7 @@ class FileVolume final : public AppleVolume {
   bool marks_used(std::uint32_t /*block*/) override { return false; }
 
  private:
-  std::string kind_;
+  ArchiveKind kind_;
   std::shared_ptr<FileArchive> archive_;
   std::vector<File> files_;
 };

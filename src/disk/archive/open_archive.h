@@ -11,9 +11,6 @@
 
 namespace verdanix::disk {
 
-/// The kinds of file archive read. A self-extracting NuFX file is a NuFX archive.
-enum class ArchiveKind { nufx, binary_two, zip };
-
 /// An archive opened, and what kind it is; a null `archive` when it could not be.
 struct OpenedArchive {
   std::shared_ptr<FileArchive> archive;

@@ -69,6 +69,17 @@ void read_zip64_extra(std::string_view extra, std::uint64_t& length, std::uint64
   }
 }
 
+// Encryption first: an encrypted member's method says nothing of what it holds.
+UnreadFeature unread_in(bool encrypted, int method) {
+  if (encrypted) {
+    return {Unread::zip_encrypted};
+  }
+  if (method != kStored && method != kDeflated) {
+    return {Unread::zip_method, static_cast<std::uint64_t>(method)};
+  }
+  return {};
+}
+
 }  // namespace
 
 bool is_zip(std::string_view start) {
@@ -139,6 +150,7 @@ bool ZipArchive::read_directory(std::string& why) {
     Place place;
     place.encrypted = (little_endian(directory, at + 8, 2) & 1) != 0;
     place.method = static_cast<int>(little_endian(directory, at + 10, 2));
+    member.unread = unread_in(place.encrypted, place.method);
     place.crc = little_endian(directory, at + 16, 4);
     place.compressed = little_endian(directory, at + 20, 4);
     place.header = little_endian(directory, at + 42, 4);
@@ -175,15 +187,6 @@ bool ZipArchive::read_zip64_end(std::uint64_t at, std::uint64_t& count, std::uin
 }
 
 bool ZipArchive::find_data(const Place& place, std::uint64_t& data, std::string& why) {
-  if (place.encrypted) {
-    why = "encrypted, which this program does not read";
-    return false;
-  }
-  if (place.method != kStored && place.method != kDeflated) {
-    why = "compressed with method " + std::to_string(place.method) +
-          ", which this program does not read";
-    return false;
-  }
   const std::string header = source_.read_up_to(place.header, kLocalLength);
   if (header.size() < kLocalLength || little_endian(header, 0, 4) != kLocalHeader) {
     why = "its local header is not where the directory says";
@@ -199,6 +202,10 @@ bool ZipArchive::find_data(const Place& place, std::uint64_t& data, std::string&
 
 std::shared_ptr<ByteSource> ZipArchive::open_member(std::size_t member, std::string& why) {
   const Place& place = places_.at(member);
+  if (members_.at(member).unread) {
+    why = "stored as it is not read here";  // the member's `unread` tells what
+    return nullptr;
+  }
   std::uint64_t data = 0;
   if (!find_data(place, data, why)) {
     return nullptr;

@@ -51,8 +51,9 @@ std::string json_date(const std::string& date) {
 
 }  // namespace
 
-std::string catalog_text(const VolumeCatalog& catalog, std::string_view description) {
-  std::string text = catalog.file_system + " volume " + shown(catalog.volume) + " (" +
+std::string catalog_text(const VolumeCatalog& catalog, std::string_view file_system,
+                         std::string_view description) {
+  std::string text = std::string(file_system) + " volume " + shown(catalog.volume) + " (" +
                      std::string(description) + ")\n";
   text += "Free: " + (catalog.free ? std::to_string(*catalog.free) : std::string("?")) + " of " +
           std::to_string(catalog.total) + " " + catalog.unit + "\n";
@@ -143,12 +144,13 @@ std::vector<std::string> damage_told(const integer_basic::ProgramReport& report)
   return told;
 }
 
-std::string catalog_json(const VolumeCatalog& catalog, std::string_view description,
-                         std::string_view image, const std::vector<std::string>& host_names,
+std::string catalog_json(const VolumeCatalog& catalog, std::string_view file_system,
+                         std::string_view description, std::string_view image,
+                         const std::vector<std::string>& host_names,
                          const std::vector<std::string>& reports, std::string_view second_volume) {
   std::string json =
       "{\"image\": " + json_string(image) + ", \"container\": " + json_string(description) +
-      ", \"file_system\": " + json_string(catalog.file_system) +
+      ", \"file_system\": " + json_string(file_system) +
       ", \"volume\": " + json_string(catalog.volume) +
       ", \"free\": " + (catalog.free ? std::to_string(*catalog.free) : std::string("null")) +
       ", \"total\": " + std::to_string(catalog.total) + ", \"unit\": " + json_string(catalog.unit) +

@@ -11,14 +11,17 @@
 namespace verdanix::disk {
 
 /// The catalog as people read it: the volume, the free space, then a row a file.
-std::string catalog_text(const VolumeCatalog& catalog, std::string_view description);
+/// `file_system` and `description` are the words for the volume's file system and its disk.
+std::string catalog_text(const VolumeCatalog& catalog, std::string_view file_system,
+                         std::string_view description);
 
 /// The catalog as one JSON document, with each file's host name and its damage.
 /// `reports` holds for each entry the JSON of its program report ("null" for none);
 /// `second_volume`, when not empty, is the JSON of a second volume on the same disk: a
 /// member of this one.
-std::string catalog_json(const VolumeCatalog& catalog, std::string_view description,
-                         std::string_view image, const std::vector<std::string>& host_names,
+std::string catalog_json(const VolumeCatalog& catalog, std::string_view file_system,
+                         std::string_view description, std::string_view image,
+                         const std::vector<std::string>& host_names,
                          const std::vector<std::string>& reports,
                          std::string_view second_volume = {});
 

@@ -4,6 +4,7 @@
 
 #include "basic/applesoft/applesoft_dialect.h"
 #include "disk/archive/open_archive.h"
+#include "disk/cli/describe.h"
 #include "disk/cli/disk_export.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/host_names.h"
@@ -26,19 +27,6 @@ std::string joined(const std::string& folder, const std::string& name) {
   }
   const char last = folder.back();
   return folder + (last == '/' || last == '\\' ? "" : "/") + name;
-}
-
-// What the catalog calls the volume of an archive's own files.
-std::string archive_words(ArchiveKind kind) {
-  switch (kind) {
-    case ArchiveKind::nufx:
-      return "NuFX archive";
-    case ArchiveKind::binary_two:
-      return "Binary II archive";
-    case ArchiveKind::zip:
-      break;
-  }
-  return "zip archive";
 }
 
 int hex_digit(char digit) {
@@ -187,7 +175,7 @@ void CollectionWalk::walk_file(const std::string& path, const std::string& place
   // An archive's members go under a folder named for it.
   const std::string members_folder = folder.empty() ? folder_below("", last_part(path)) : folder;
   if (holds_archive(*source)) {
-    return walk_archive(source, place, members_folder, depth, folder.empty());
+    return walk_archive(source, place, members_folder, depth, folder.empty(), nullptr);
   }
   DiskInput disk{place, path, {}, collection ? folder : "", quiet, {}};
   // Where the file cannot be weighed or told apart, the run opens it again and says why.
@@ -218,23 +206,23 @@ std::shared_ptr<ByteSource> CollectionWalk::standard_input() {
 
 void CollectionWalk::walk_source(std::shared_ptr<ByteSource> source, const std::string& place,
                                  const std::string& folder, bool collection, bool quiet, int depth,
-                                 bool alone) {
+                                 bool alone, Learnt* learnt) {
   if (holds_archive(*source)) {
-    return walk_archive(source, place, folder, depth, alone);
+    return walk_archive(source, place, folder, depth, alone, learnt);
   }
   services_.on_disk(DiskInput{place, {}, std::move(source), collection ? folder : "", quiet, {}});
 }
 
 void CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
                                   const std::string& place, const std::string& folder, int depth,
-                                  bool alone) {
+                                  bool alone, Learnt* learnt) {
   if (depth >= kDeepestNesting) {
     services_.on_problem(
         place, "archives nest deeper than " + std::to_string(kDeepestNesting) + "; not opened");
     return;
   }
   std::string why;
-  std::string kind;
+  ArchiveKind kind = ArchiveKind::zip;
   const std::shared_ptr<FileArchive> archive = open_archive(source, why, &kind);
   if (!archive) {
     if (!budget_.spent() || budget_.first_told()) {
@@ -243,46 +231,61 @@ void CollectionWalk::walk_archive(const std::shared_ptr<ByteSource>& source,
     return;
   }
   // The one IMAGE named, holding one disk or only program files, is read as that disk
-  // would be: its outputs straight in the output folder.
-  const bool straight = alone && holds_one_volume(*archive, depth);
-  walk_members(archive, kind, place, straight ? "" : folder, straight, depth);
+  // would be: its outputs straight in the output folder. An archive inside it is alone
+  // only where the look at the outer one found one volume in all, this one's too.
+  Learnt own;
+  const bool straight = alone && (learnt != nullptr || holds_one_volume(*archive, depth, own));
+  walk_members(archive, kind, place, straight ? "" : folder, straight, depth,
+               learnt != nullptr ? learnt : &own);
 }
 
 // Whether the archive's members make at most one volume: one disk and nothing else, or
 // only files, looking into the archives it holds too. Each member is opened to be told;
 // the look stops at the second volume.
-bool CollectionWalk::holds_one_volume(FileArchive& archive, int depth) {
+bool CollectionWalk::holds_one_volume(FileArchive& archive, int depth, Learnt& learnt) {
   int volumes = 0;
-  return count_volumes(archive, depth, volumes) && volumes <= 1;
+  return count_volumes(archive, depth, volumes, learnt) && volumes <= 1;
 }
 
-// Adds the volumes the archive holds to `volumes`; false once there are two.
-bool CollectionWalk::count_volumes(FileArchive& archive, int depth, int& volumes) {
+// Adds the volumes the archive holds to `volumes`; false once there are two. What each
+// member is goes into `learnt`, and each disk whole.
+bool CollectionWalk::count_volumes(FileArchive& archive, int depth, int& volumes, Learnt& learnt) {
   bool files = false;
+  learnt.kinds.assign(archive.members().size(), std::nullopt);
   for (std::size_t index = 0; index < archive.members().size(); ++index) {
     const ArchivedFile& listed = archive.members()[index];
     std::string why;
-    Member member{listed.name, open_member(archive, index, why), listed.file_type, listed.aux,
-                  index};
+    Member member{
+        listed.name,      open_member(archive, index, why), listed.file_type, listed.aux, index,
+        listed.holds_disk};
     if (budget_.spent()) {
       return false;  // the walk tells of it
     }
     if (!member.bytes) {
       continue;
     }
-    switch (kind_of(member)) {
+    const MemberKind kind = kind_of(member);
+    learnt.kinds[index] = kind;
+    switch (kind) {
       case MemberKind::archive: {
         const std::shared_ptr<FileArchive> inner =
             depth + 1 < kDeepestNesting ? open_archive(member.bytes, why) : nullptr;
         if (!inner) {
           ++volumes;  // the walk tells of it, or reads it as a disk
-        } else if (!count_volumes(*inner, depth + 1, volumes)) {
+        } else if (!count_volumes(*inner, depth + 1, volumes, learnt.inner[index])) {
           return false;
         }
         break;
       }
       case MemberKind::disk:
         ++volumes;
+        if (member.disk) {
+          // Kept as the walk opens it: the type its name carries is taken into it then.
+          member.name = listed.name;
+          member.file_type = listed.file_type;
+          member.aux = listed.aux;
+          learnt.disks.emplace(index, std::move(member));
+        }
         break;
       case MemberKind::file:
         volumes += files ? 0 : 1;
@@ -301,7 +304,7 @@ bool CollectionWalk::count_volumes(FileArchive& archive, int depth, int& volumes
 // The archive a source holds (unpacked first when it is gzip, its bytes taken from the
 // budget), with what it is.
 std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSource> source,
-                                                          std::string& why, std::string* kind) {
+                                                          std::string& why, ArchiveKind* kind) {
   const UnpackRoom room{kLargestMember, &services_.file_system, &unpacked_};
   const auto allow_unpacked = [this](std::uint64_t bytes, std::string& why_not) {
     if (budget_.take(bytes)) {
@@ -312,7 +315,7 @@ std::shared_ptr<FileArchive> CollectionWalk::open_archive(std::shared_ptr<ByteSo
   };
   OpenedArchive opened = disk::open_archive(std::move(source), room, why, allow_unpacked);
   if (kind != nullptr) {
-    *kind = archive_words(opened.kind);
+    *kind = opened.kind;
   }
   if (opened.archive && !budget_.take(0, opened.archive->members().size())) {
     why = budget_.what() + "; not read";
@@ -353,11 +356,12 @@ void CollectionWalk::tell_spent(const std::string& place, std::size_t unread, st
   }
 }
 
-CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
-  const std::string start = member.bytes->read_up_to(0, kSignatureBytes);
-  if (holds_archive(*member.bytes)) {
+CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member,
+                                                   std::optional<MemberKind> known) {
+  if (known == MemberKind::archive || (!known && holds_archive(*member.bytes))) {
     return MemberKind::archive;
   }
+  const std::string start = member.bytes->read_up_to(0, kSignatureBytes);
   if (is_gzip(start)) {
     return MemberKind::disk;  // read as a disk, or told why not
   }
@@ -366,9 +370,15 @@ CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
   if (member.file_type < 0) {
     read_type_suffix(member.name, member.file_type, member.aux);
   }
+  if (member.disk) {
+    return MemberKind::disk;  // kept whole by the look
+  }
+  if (known) {
+    return *known;
+  }
   if (member.file_type != kApplesoftType) {
     // Kept for the disk's run, so a member is recognised once.
-    std::string why;
+    ImageProblem why;
     member.disk = DiskImage::open(*member.bytes, stored_name, why, applesoft_program_holds,
                                   &services_.file_system);
     if (member.disk) {
@@ -381,9 +391,9 @@ CollectionWalk::MemberKind CollectionWalk::kind_of(Member& member) {
 // Each member opened alone, in the archive's order (a compressed one unpacked, and let go
 // before the next); its program files gathered into one volume of the archive's own, read
 // after its disks and unpacked again only as they are read.
-void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
-                                  const std::string& kind, const std::string& place,
-                                  const std::string& folder, bool straight, int depth) {
+void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive, ArchiveKind kind,
+                                  const std::string& place, const std::string& folder,
+                                  bool straight, int depth, Learnt* learnt) {
   for (const std::string& problem : archive->problems()) {
     services_.on_problem(place, problem);
   }
@@ -391,18 +401,17 @@ void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
   for (std::size_t index = 0; index < archive->members().size(); ++index) {
     const ArchivedFile& listed = archive->members()[index];
     std::string why;
-    Member member{
-        listed.name,      open_member(*archive, index, why), listed.file_type, listed.aux, index,
-        listed.holds_disk};
+    Member member = member_at(*archive, index, learnt, why);
     if (budget_.spent()) {
       tell_spent(place, archive->members().size() - index, archive->members().size());
       break;
     }
     if (!member.bytes) {
-      services_.on_problem(place + "/" + listed.name, why);
+      services_.on_problem(place + "/" + listed.name,
+                           listed.unread ? describe(listed.unread) : why);
       continue;
     }
-    take_member(std::move(member), place, folder, straight, depth, files);
+    take_member(std::move(member), place, folder, straight, depth, files, learnt);
   }
   if (!files.empty()) {
     services_.on_disk(DiskInput{place,
@@ -414,11 +423,27 @@ void CollectionWalk::walk_members(const std::shared_ptr<FileArchive>& archive,
   }
 }
 
+CollectionWalk::Member CollectionWalk::member_at(FileArchive& archive, std::size_t index,
+                                                 Learnt* learnt, std::string& why) {
+  if (learnt != nullptr && !budget_.spent()) {
+    if (const auto kept = learnt->disks.find(index); kept != learnt->disks.end()) {
+      return std::move(kept->second);
+    }
+  }
+  const ArchivedFile& listed = archive.members()[index];
+  return Member{
+      listed.name,      open_member(archive, index, why), listed.file_type, listed.aux, index,
+      listed.holds_disk};
+}
+
 void CollectionWalk::take_member(Member member, const std::string& place, const std::string& folder,
-                                 bool straight, int depth, std::vector<FileVolume::File>& files) {
+                                 bool straight, int depth, std::vector<FileVolume::File>& files,
+                                 Learnt* learnt) {
   const std::string member_place = place + "/" + member.name;
   const std::string member_folder = straight ? folder : folder_below(folder, member.name);
-  const MemberKind kind = kind_of(member);
+  const std::size_t index = member.index;
+  const MemberKind kind =
+      kind_of(member, learnt != nullptr ? learnt->kind_at(index) : std::nullopt);
   if (services_.every_disk && kind != MemberKind::archive &&
       (member.holds_disk || has_disk_image_ending(member.name))) {
     DiskInput disk{member_place, {}, std::move(member.bytes), member_folder, true, {}};
@@ -434,7 +459,8 @@ void CollectionWalk::take_member(Member member, const std::string& place, const 
     case MemberKind::archive:
     case MemberKind::disk:
       return walk_source(std::move(member.bytes), member_place, member_folder, true, true,
-                         depth + 1, straight);
+                         depth + 1, straight,
+                         learnt != nullptr ? learnt->inner_at(index) : nullptr);
     case MemberKind::file:
       files.push_back(
           {member.name, member.file_type, member.aux, member.bytes->size(), member.index});

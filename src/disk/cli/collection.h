@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,27 +115,51 @@ class CollectionWalk {
     bool holds_disk = false;
     std::unique_ptr<DiskImage> disk = {};  ///< what `bytes` hold, once recognised as a disk
   };
+  enum class MemberKind { archive, disk, file, other };
+  /// What the look at an archive named alone learnt of its members, so that the walk after
+  /// it recognises none of them again: each member's kind (by index; none where it could
+  /// not be opened or was not reached), the members recognised as disks, kept whole
+  /// (two at most: the look stops at the second volume), and the same of the archives in it.
+  struct Learnt {
+    std::vector<std::optional<MemberKind>> kinds;
+    std::map<std::size_t, Member> disks;
+    std::map<std::size_t, Learnt> inner;
+
+    std::optional<MemberKind> kind_at(std::size_t index) const {
+      return index < kinds.size() ? kinds[index] : std::nullopt;
+    }
+    Learnt* inner_at(std::size_t index) {
+      const auto found = inner.find(index);
+      return found == inner.end() ? nullptr : &found->second;
+    }
+  };
 
   void walk_folder(const std::string& path, const std::string& place, const std::string& folder,
                    int depth);
   void walk_file(const std::string& path, const std::string& place, const std::string& folder,
                  bool collection, bool quiet, int depth);
-  /// `alone`: the source is the one IMAGE of the command line.
+  /// `alone`: the source is the one IMAGE of the command line. `learnt`: what a look at an
+  /// archive the source is a member of learnt of the source's members (null: nothing).
   void walk_source(std::shared_ptr<ByteSource> source, const std::string& place,
-                   const std::string& folder, bool collection, bool quiet, int depth, bool alone);
+                   const std::string& folder, bool collection, bool quiet, int depth, bool alone,
+                   Learnt* learnt = nullptr);
   void walk_archive(const std::shared_ptr<ByteSource>& source, const std::string& place,
-                    const std::string& folder, int depth, bool alone);
+                    const std::string& folder, int depth, bool alone, Learnt* learnt);
   /// `straight`: the disk or files the archive holds have `folder` for their outputs.
-  void walk_members(const std::shared_ptr<FileArchive>& archive, const std::string& kind,
-                    const std::string& place, const std::string& folder, bool straight, int depth);
-  bool holds_one_volume(FileArchive& archive, int depth);
-  bool count_volumes(FileArchive& archive, int depth, int& volumes);
-  /// Null with the reason in `why`; `kind` names what the source began as.
+  void walk_members(const std::shared_ptr<FileArchive>& archive, ArchiveKind kind,
+                    const std::string& place, const std::string& folder, bool straight, int depth,
+                    Learnt* learnt);
+  /// The member at `index`: a disk kept by the look, else opened (null when it cannot be,
+  /// `why` says why, or the budget is spent).
+  Member member_at(FileArchive& archive, std::size_t index, Learnt* learnt, std::string& why);
+  bool holds_one_volume(FileArchive& archive, int depth, Learnt& learnt);
+  bool count_volumes(FileArchive& archive, int depth, int& volumes, Learnt& learnt);
+  /// Null with the reason in `why`; `kind` is what the source began as.
   std::shared_ptr<FileArchive> open_archive(std::shared_ptr<ByteSource> source, std::string& why,
-                                            std::string* kind = nullptr);
-  enum class MemberKind { archive, disk, file, other };
-  /// What a member is; a type its name carries (NAME#fc0801) taken into it.
-  MemberKind kind_of(Member& member);
+                                            ArchiveKind* kind = nullptr);
+  /// What a member is; a type its name carries (NAME#fc0801) taken into it. A `known` kind
+  /// is the look's: the member is then not recognised again.
+  MemberKind kind_of(Member& member, std::optional<MemberKind> known = {});
   /// Standard input, to be read; null when it cannot be.
   std::shared_ptr<ByteSource> standard_input();
   /// The member opened, its bytes and entry taken from the budget; null when it cannot be
@@ -143,7 +169,7 @@ class CollectionWalk {
   /// The budget's problem, told once for the input, naming what was left unread.
   void tell_spent(const std::string& place, std::size_t unread, std::size_t all);
   void take_member(Member member, const std::string& place, const std::string& folder,
-                   bool straight, int depth, std::vector<FileVolume::File>& files);
+                   bool straight, int depth, std::vector<FileVolume::File>& files, Learnt* learnt);
 
   Services services_;
   WorkBudget budget_{0};        ///< of the input file being walked

@@ -15,6 +15,7 @@
 #include "common/shown_text.h"
 #include "common/wildcard.h"
 #include "disk/cli/catalog_output.h"
+#include "disk/cli/describe.h"
 #include "disk/cli/disk_export.h"
 #include "disk/cli/host_names.h"
 #include "disk/cli/output_folder.h"
@@ -120,25 +121,25 @@ bool ImageRun::open_source() {
 
 bool ImageRun::open_image() {
   if (input_.files) {
-    disk_ = DiskImage::of_files(input_.files, "the archive's own files");
+    disk_ = DiskImage::of_files(input_.files);
   } else if (!open_source()) {
     return false;
   }
-  std::string why;
+  ImageProblem problem_met;
   if (!disk_ && input_.disk) {
     disk_ = std::move(input_.disk);
   }
   if (!disk_) {
-    disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, why,
+    disk_ = DiskImage::open(*source_, image_ == kStandardInput ? "" : image_, problem_met,
                             applesoft_program_holds, &services_.file_system);
   }
   if (!disk_ && input_.quiet) {
-    pass_over(why);  // a file in a folder or an archive that is no disk image
+    pass_over(describe(problem_met));  // a file in a folder or an archive that is no disk image
     passed_over_ = true;
     return false;
   }
   if (!disk_) {
-    problem(why);
+    problem(describe(problem_met));
     return false;
   }
   ++tally_.images;
@@ -160,8 +161,8 @@ bool ImageRun::open_image() {
     catalog_.problems.insert(catalog_.problems.end(), second_catalog_->problems.begin(),
                              second_catalog_->problems.end());
   }
-  if (!disk_->remains().empty()) {
-    note(disk_->remains());
+  if (disk_->dos_remains()) {
+    note(dos_remains_note());
   }
   std::vector<std::string> names;
   for (const CatalogEntry& entry : catalog_.entries) {
@@ -467,7 +468,10 @@ void ImageRun::tell_integer_damage() {
 
 // A damaged entry is reported, but the catalog was read: scripts go on.
 void ImageRun::show_catalog() {
-  const std::string description = disk_->description();
+  const std::string description = describe(*disk_);
+  const std::string system =
+      input_.files ? describe(input_.files->archive_kind()) : describe(catalog_.kind);
+  const std::string second_system = second_catalog_ ? describe(second_catalog_->kind) : "";
   const std::size_t first_count =
       catalog_.entries.size() - (second_catalog_ ? second_catalog_->entries.size() : 0);
   // The first volume's part of the list is copied only where a second volume (a floppy's
@@ -489,20 +493,21 @@ void ImageRun::show_catalog() {
   if (!request_.json) {
     services_.out.write(
         (among_many ? "==> " + shown_host(image_) + " <==\n" : "") +
-        catalog_text(first, description) +
-        (second_catalog_ ? "\n" + catalog_text(*second_catalog_, description) : ""));
+        catalog_text(first, system, description) +
+        (second_catalog_ ? "\n" + catalog_text(*second_catalog_, second_system, description) : ""));
   } else {
     std::string second;
     if (second_catalog_) {
       const std::vector<std::string> second_names(
           host_names_.begin() + static_cast<long>(first_count), host_names_.end());
-      second = catalog_json(*second_catalog_, description, image_, second_names,
+      second = catalog_json(*second_catalog_, second_system, description, image_, second_names,
                             reports_from(first_count));
       second.pop_back();  // its line end: it is a member of the first
     }
     std::vector<std::string> first_reports = reports_from(0);
     first_reports.resize(first_count);
-    std::string json = catalog_json(first, description, image_, first_names, first_reports, second);
+    std::string json =
+        catalog_json(first, system, description, image_, first_names, first_reports, second);
     if (among_many) {
       // One JSON document for a run over many disks: their catalogs in a list.
       json.pop_back();  // the list around it ends the line

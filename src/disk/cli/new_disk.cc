@@ -5,6 +5,7 @@
 #include "basic/applesoft/applesoft_dialect.h"
 #include "common/ascii.h"
 #include "common/shown_text.h"
+#include "disk/cli/describe.h"
 #include "disk/cli/host_files.h"
 #include "disk/encoding/sectors.h"
 #include "disk/fs/disk_image.h"
@@ -176,15 +177,16 @@ std::string boot_from(const DiskProgramServices& services, const std::string& ma
   std::uint64_t size = 0;
   files.size(handle, size);
   FileByteSource source(files, handle, size, true);
-  std::string why;
+  ImageProblem why;
   const std::unique_ptr<DiskImage> master =
       DiskImage::open(source, master_path, why, applesoft_program_holds, &files);
   if (!master || master->disk() == nullptr) {
-    return master ? "not a disk image" : why;
+    return master ? "not a disk image" : describe(why);
   }
-  const std::string system = master->volume().read_catalog().file_system;
-  if (system != (prodos ? "ProDOS" : "DOS 3.3")) {
-    return "a " + system + " disk, not " + (prodos ? "ProDOS" : "DOS 3.3");
+  const FileSystemKind system = master->volume().read_catalog().kind;
+  const FileSystemKind wanted = prodos ? FileSystemKind::prodos : FileSystemKind::dos33;
+  if (system != wanted) {
+    return "a " + describe(system) + " disk, not " + describe(wanted);
   }
   return prodos ? copy_prodos_boot(*master, disk) : copy_dos33_boot(*master->disk(), disk);
 }

@@ -163,7 +163,7 @@ std::string what_replacing_drops(std::string_view old_program, std::string_view 
 std::string replacing_loses(const std::string& image, const std::string& name,
                             std::string_view program) {
   MemoryByteSource source(image);
-  std::string why;
+  ImageProblem why;
   const std::unique_ptr<DiskImage> disk = DiskImage::open(source, "", why, applesoft_program_holds);
   if (!disk) {
     return "";

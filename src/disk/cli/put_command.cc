@@ -3,6 +3,7 @@
 #include "basic/applesoft/applesoft_dialect.h"
 #include "common/ascii.h"
 #include "common/shown_text.h"
+#include "disk/cli/describe.h"
 #include "disk/cli/host_files.h"
 #include "disk/cli/program_file.h"
 #include "disk/fs/disk_image.h"
@@ -59,9 +60,12 @@ bool program_of(const DiskProgramServices& services, const std::string& path, st
 // put weighs it; null with the reason in `why` when it does not read.
 std::unique_ptr<DiskImage> weighed(MemoryByteSource& source, const std::string& path,
                                    DiskState& state, std::string& why) {
-  std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, why, applesoft_program_holds);
+  ImageProblem problem;
+  std::unique_ptr<DiskImage> disk = DiskImage::open(source, path, problem, applesoft_program_holds);
   if (disk) {
     state = state_of(*disk);
+  } else {
+    why = describe(problem);
   }
   return disk;
 }
@@ -113,7 +117,7 @@ std::string window_refusal(WindowProblem problem, const OpenedImage& opened,
     case WindowProblem::none:
       return "";
     case WindowProblem::not_raw_or_two_img:
-      return opened.container +
+      return describe(opened) +
              ": this program writes only raw and 2IMG images (.dsk, .do, .po, .2mg)";
     case WindowProblem::damaged_header:
       return why;
@@ -161,22 +165,23 @@ struct TargetDisk {
 Refusal target_of(const std::string& image, const std::string& path, TargetDisk& target) {
   MemoryByteSource source(image);
   OpenedImage opened;
-  std::string why;
-  if (!open_image(source, path, opened, why)) {
-    return {why, disk_status::kCannotRun};
+  ImageProblem problem;
+  if (!open_image(source, path, opened, problem)) {
+    return {describe(problem), disk_status::kCannotRun};
   }
+  std::string why;
   if (const WindowProblem problem = writable_window(source, opened, target.window, why);
       problem != WindowProblem::none) {
     return {window_refusal(problem, opened, why), disk_status::kCannotRun};
   }
   const std::unique_ptr<DiskImage> disk =
-      DiskImage::open(source, path, why, applesoft_program_holds);
+      DiskImage::open(source, path, problem, applesoft_program_holds);
   if (!disk) {
-    return {why, disk_status::kCannotRun};
+    return {describe(problem), disk_status::kCannotRun};
   }
   const VolumeCatalog catalog = disk->volume().read_catalog();
   if (catalog.kind != FileSystemKind::dos33 && catalog.kind != FileSystemKind::prodos) {
-    return {catalog.file_system + ": this program writes only DOS 3.3 and ProDOS disks",
+    return {describe(catalog.kind) + ": this program writes only DOS 3.3 and ProDOS disks",
             disk_status::kCannotRun};
   }
   target.prodos = catalog.kind == FileSystemKind::prodos;

@@ -36,18 +36,6 @@ std::string_view describe(ReadResult result) {
   return "could not be read from the image file";
 }
 
-std::string_view order_name(SectorOrder order) {
-  switch (order) {
-    case SectorOrder::dos:
-      return "DOS order";
-    case SectorOrder::prodos:
-      return "ProDOS order";
-    case SectorOrder::physical:
-      break;
-  }
-  return "sectors decoded from the tracks";
-}
-
 DecodedStore::DecodedStore()
     : bytes_(kFloppySectors * kSectorSize, 0),
       results_(kFloppySectors, ReadResult::missing_sector) {}

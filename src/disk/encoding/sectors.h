@@ -28,8 +28,6 @@ std::string_view describe(ReadResult result);
 /// ProDOS numbering (two sectors a block) or the sector numbers recorded on the disk.
 enum class SectorOrder { dos, prodos, physical };
 
-std::string_view order_name(SectorOrder order);
-
 using Sector = std::array<std::uint8_t, kSectorSize>;
 using Block = std::array<std::uint8_t, kBlockSize>;
 

@@ -6,7 +6,7 @@
 namespace verdanix::disk {
 
 std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, std::string_view name,
-                                           std::string& why, const ProgramCheck& program_holds,
+                                           ImageProblem& why, const ProgramCheck& program_holds,
                                            OutputFiles* scratch_files) {
   std::unique_ptr<DiskImage> image(new DiskImage);
   if (!open_image(source, name, image->image_, why, scratch_files)) {
@@ -39,7 +39,8 @@ std::unique_ptr<DiskImage> DiskImage::open(ByteSource& source, std::string_view 
     image->volume_ = std::make_unique<Dos33Volume>(*image->disk_);
     return image;
   }
-  why = image->image_.container + " with no DOS 3.3, DOS 3.2 or ProDOS file system on it";
+  why.no_file_system = true;
+  why.container = image->image_;
   return nullptr;
 }
 
@@ -64,24 +65,13 @@ void DiskImage::look_for_dos_beside_prodos() {
     second_volume_ = std::move(dos);
     return;
   }
-  remains_ =
-      "a DOS 3.3 catalog is on the disk too, but only as remains (its sectors now belong to "
-      "ProDOS, or the two maps of free space disagree): not read";
+  dos_remains_ = true;
 }
 
-std::unique_ptr<DiskImage> DiskImage::of_files(std::shared_ptr<AppleVolume> volume,
-                                               std::string description) {
+std::unique_ptr<DiskImage> DiskImage::of_files(std::shared_ptr<AppleVolume> volume) {
   std::unique_ptr<DiskImage> image(new DiskImage);
   image->volume_ = std::move(volume);
-  image->description_ = std::move(description);
   return image;
-}
-
-std::string DiskImage::description() const {
-  if (!description_.empty()) {
-    return description_;
-  }
-  return image_.container + ", " + std::string(order_name(disk_->order()));
 }
 
 }  // namespace verdanix::disk

@@ -33,14 +33,13 @@ struct CatalogEntry {
   std::size_t id = 0;
 };
 
-/// What the catalog shows: the volume and its files in catalog order.
-/// Which file system a volume has, for rooms to compare; `file_system` is what people read.
+/// Which file system a volume has, for rooms to compare (the front end names it).
 enum class FileSystemKind { dos33, dos32, prodos, archive_files };
 
+/// What the catalog shows: the volume and its files in catalog order.
 struct VolumeCatalog {
   FileSystemKind kind = FileSystemKind::dos33;
-  std::string file_system;  ///< "DOS 3.3" or "ProDOS"
-  std::string volume;       ///< "254" (DOS 3.3 number) or "/NAME"
+  std::string volume;  ///< "254" (DOS 3.3 number) or "/NAME"
   std::optional<std::uint32_t> free;
   std::uint32_t total = 0;
   std::string unit;        ///< "sectors" or "blocks"

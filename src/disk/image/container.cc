@@ -10,39 +10,38 @@ namespace verdanix::disk {
 namespace {
 
 bool open_unpacked(ByteSource& source, bool prefer_prodos_order, OpenedImage& image,
-                   std::string& why);
+                   ImageProblem& why);
 
 // A gzip file, inflated up to the largest image, holds one image of the others.
 bool open_gzip(ByteSource& source, bool prefer_prodos_order, OutputFiles* scratch_files,
-               OpenedImage& image, std::string& why) {
+               OpenedImage& image, ImageProblem& why) {
   if (source.size() > kLargestImage) {
-    why = "gzip file larger than any disk";
+    why.fact = "gzip file larger than any disk";
     return false;
   }
   UnpackedBytes unpacked(UnpackRoom{kLargestImage, scratch_files});
-  if (!inflate_source(source, 0, source.size(), Deflated::gzip, unpacked, why)) {
+  if (!inflate_source(source, 0, source.size(), Deflated::gzip, unpacked, why.fact)) {
     return false;
   }
   image.unpacked = unpacked.finish();
   if (!open_unpacked(*image.unpacked, prefer_prodos_order, image, why)) {
-    why = "gzip holding " + why;
+    why.in_gzip = true;
     return false;
   }
   image.gzipped = true;
-  image.container = "gzip, " + image.container;
   return true;
 }
 
 bool open_unpacked(ByteSource& source, bool prefer_prodos_order, OpenedImage& image,
-                   std::string& why) {
+                   ImageProblem& why) {
   const std::uint64_t size = source.size();
   if (size == 0) {
-    why = "empty file (0 bytes), not a disk image";
+    why.fact = "empty file (0 bytes), not a disk image";
     return false;
   }
   const std::string start = source.read_up_to(0, kWozHeader);
   if (start.size() < std::min<std::uint64_t>(size, kWozHeader)) {
-    why = "the image file could not be read";
+    why.fact = "the image file could not be read";
     return false;
   }
   if (start.substr(0, 4) == "2IMG") {
@@ -53,21 +52,15 @@ bool open_unpacked(ByteSource& source, bool prefer_prodos_order, OpenedImage& im
   }
   if (open_nibbles(source, 0, size, image)) {
     image.kind = ContainerKind::nibbles;
-    image.container = "nibble image";
     return true;
   }
   if (open_sectors(source, 0, size, both_orders(prefer_prodos_order), image)) {
     image.kind = size == kFloppyBytes      ? ContainerKind::floppy
                  : size == kOldFloppyBytes ? ContainerKind::thirteen_sector
                                            : ContainerKind::blocks;
-    image.container = size == kFloppyBytes      ? "140 KB image"
-                      : size == kOldFloppyBytes ? "13-sector image"
-                                                : "block image";
     return true;
   }
-  why = std::to_string(size) +
-        " bytes: not a disk image this program reads (140 KB, 13-sector 113.75 KB, whole "
-        "512-byte blocks up to 32 MB, 2IMG, nibble, WOZ or gzip)";
+  why.unread = {Unread::image_size, size};
   return false;
 }
 
@@ -82,7 +75,7 @@ bool named_prodos_order(std::string_view name) {
 
 }  // namespace
 
-bool open_image(ByteSource& source, std::string_view name, OpenedImage& image, std::string& why,
+bool open_image(ByteSource& source, std::string_view name, OpenedImage& image, ImageProblem& why,
                 OutputFiles* scratch_files) {
   const bool prefer_prodos_order = named_prodos_order(name);
   if (is_gzip(source.read_up_to(0, 3))) {

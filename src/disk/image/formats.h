@@ -27,10 +27,10 @@ bool open_sectors(ByteSource& source, std::uint64_t offset, std::uint64_t length
 bool open_nibbles(ByteSource& source, std::uint64_t offset, std::uint64_t length,
                   OpenedImage& image);
 /// A 2IMG file: its header, then sectors, blocks or nibbles.
-bool open_two_img(ByteSource& source, OpenedImage& image, std::string& why);
+bool open_two_img(ByteSource& source, OpenedImage& image, ImageProblem& why);
 /// True when the bytes start as a WOZ 1 or WOZ 2 file does.
 bool has_woz_signature(std::string_view start);
 /// A WOZ 1 or WOZ 2 file of a 5.25-inch disk.
-bool open_woz(ByteSource& source, OpenedImage& image, std::string& why);
+bool open_woz(ByteSource& source, OpenedImage& image, ImageProblem& why);
 
 }  // namespace verdanix::disk

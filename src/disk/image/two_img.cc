@@ -83,13 +83,12 @@ WindowProblem two_img_write_problem(const TwoImgHeader& header) {
   return WindowProblem::none;
 }
 
-bool open_two_img(ByteSource& source, OpenedImage& image, std::string& why) {
+bool open_two_img(ByteSource& source, OpenedImage& image, ImageProblem& why) {
   TwoImgHeader header;
-  if (!read_two_img_header(source, header, why)) {
+  if (!read_two_img_header(source, header, why.fact)) {
     return false;
   }
   image.kind = ContainerKind::two_img;
-  image.container = "2IMG";
   bool opened = false;
   if (header.format == TwoImgHeader::kNibbles) {
     opened = open_nibbles(source, header.data_offset, header.data_length, image);
@@ -100,8 +99,7 @@ bool open_two_img(ByteSource& source, OpenedImage& image, std::string& why) {
                           both_orders(header.format == TwoImgHeader::kProdosOrder), image);
   }
   if (!opened) {
-    why = "2IMG data of format " + std::to_string(header.format) + " and " +
-          std::to_string(header.data_length) + " bytes is not a disk this program reads";
+    why.unread = {Unread::two_img_data, header.format, header.data_length};
   }
   return opened;
 }

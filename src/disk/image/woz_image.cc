@@ -111,19 +111,19 @@ std::string woz_track_bits(ByteSource& source, const WozChunks& chunks, int vers
 
 }  // namespace
 
-bool open_woz(ByteSource& source, OpenedImage& image, std::string& why) {
+bool open_woz(ByteSource& source, OpenedImage& image, ImageProblem& why) {
   if (source.size() > kLargestImage) {
-    why = "WOZ file larger than any 5.25-inch disk";
+    why.fact = "WOZ file larger than any 5.25-inch disk";
     return false;
   }
   const int version = source.read_up_to(3, 1) == "1" ? 1 : 2;
   const WozChunks chunks = find_woz_chunks(source);
   if (chunks.info.size() < 2 || chunks.map.size() < kWozTrackMap) {
-    why = "WOZ file without its INFO or TMAP chunk";
+    why.fact = "WOZ file without its INFO or TMAP chunk";
     return false;
   }
   if (static_cast<std::uint8_t>(chunks.info[1]) != kWozFloppy) {
-    why = "WOZ image of a 3.5-inch disk, which this program does not read";
+    why.unread = {Unread::woz_three_and_a_half};
     return false;
   }
   auto store = std::make_unique<DecodedStore>();
@@ -145,7 +145,7 @@ bool open_woz(ByteSource& source, OpenedImage& image, std::string& why) {
                  track, *store);
   }
   image.kind = ContainerKind::woz;
-  image.container = version == 1 ? "WOZ 1" : "WOZ 2";
+  image.woz_version = version;
   image.store = std::move(store);
   image.orders = {SectorOrder::physical};
   return true;

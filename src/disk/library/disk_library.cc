@@ -7,7 +7,7 @@
 namespace verdanix::disk {
 
 std::unique_ptr<OpenedDisk> OpenedDisk::from_bytes(std::string bytes, std::string_view name,
-                                                   std::string& why) {
+                                                   ImageProblem& why) {
   std::unique_ptr<OpenedDisk> disk(new OpenedDisk);
   disk->bytes_ = std::move(bytes);
   disk->source_ = std::make_unique<MemoryByteSource>(disk->bytes_);

@@ -20,13 +20,14 @@ namespace verdanix::disk {
 /// A disk image held in memory, opened, with its files.
 class OpenedDisk {
  public:
-  /// The disk the bytes hold; null with the reason in `why` when they hold none this reads.
-  /// `name` is only a hint (a name ending in .po puts ProDOS order first).
+  /// The disk the bytes hold; null with the reason in `why` (for the front end to word) when
+  /// they hold none read here. `name` is only a hint (a name ending in .po puts ProDOS
+  /// order first).
   static std::unique_ptr<OpenedDisk> from_bytes(std::string bytes, std::string_view name,
-                                                std::string& why);
+                                                ImageProblem& why);
 
-  /// "140 KB image, DOS order" ...
-  std::string description() const { return image_->description(); }
+  /// The disk: its container and sector order, as facts for the front end to name.
+  const DiskImage& image() const { return *image_; }
   /// Every file of the disk's volumes, the first volume's first.
   const std::vector<CatalogEntry>& entries() const { return entries_; }
   /// The first volume's catalog (its own entries among `entries()`).

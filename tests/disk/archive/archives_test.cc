@@ -50,33 +50,154 @@ TEST(Nufx, Lzw1ChunksWithoutLzwAreRunLengthDecoded) {
 using doubles::put_word;
 
 // A NuFX archive of one record: a stored data fork under the record's own (old-style)
-// name, its parts parted by `separator`, each CRC as the format computes it.
+// name, its parts parted by `separator`.
 std::string one_record_nufx(const std::string& name = "HELLO", const std::string& data = "HELLO",
-                            char separator = '/', std::uint32_t thread_kind = 0) {
-  constexpr std::size_t kAttributes = 58;
-  std::string record(kAttributes, '\0');
-  record.replace(0, 4, "\x4E\xF5\x46\xD8");
-  put_word(record, 6, kAttributes, 2);
-  put_word(record, 10, 1, 4);  // one thread
-  record[16] = separator;
-  put_word(record, 22, 0x06, 4);
-  put_word(record, 26, 0x2000, 4);
-  put_word(record, kAttributes - 2, static_cast<std::uint32_t>(name.size()), 2);
-  record += name;
-  std::string thread(16, '\0');
-  put_word(thread, 0, 2, 2);  // data, stored, of the kind asked (0: a data fork)
-  put_word(thread, 4, thread_kind, 2);
-  put_word(thread, 8, static_cast<std::uint32_t>(data.size()), 4);
-  put_word(thread, 12, static_cast<std::uint32_t>(data.size()), 4);
-  record += thread;
-  put_word(record, 4, disk::crc16(std::string_view(record).substr(6), 0), 2);
-  std::string master(48, '\0');
-  master.replace(0, 6, "\x4E\xF5\x46\xE9\x6C\xE5");
-  put_word(master, 8, 1, 4);
-  put_word(master, 38, static_cast<std::uint32_t>(48 + record.size() + data.size()), 4);
-  put_word(master, 6, disk::crc16(std::string_view(master).substr(8), 0), 2);
-  return master + record + data;
+                            char separator = '/', std::uint16_t thread_kind = 0) {
+  doubles::NufxRecord record{name, data, thread_kind};
+  record.separator = separator;
+  return doubles::nufx_archive({record});
 }
+
+std::shared_ptr<FileArchive> read_nufx(const std::string& archive, std::string& why) {
+  return NufxArchive::open(std::make_shared<OwnedByteSource>(archive), UnpackRoom{1 << 20}, why);
+}
+
+// Each record of the tests' own writer read back: its name (after the record's attributes
+// or in a filename thread with room to spare), type, aux type, data and whether it is a disk.
+TEST(Nufx, RecordsReadAsTheyWereWritten) {
+  doubles::NufxRecord fork{"GAMES:HELLO", "10 PRINT", 0};
+  fork.separator = ':';
+  fork.file_type = 0xFC;
+  fork.aux = 0x0801;
+  fork.name_thread = true;
+  fork.name_room = 20;
+  fork.version = 3;
+  const std::string blocks(4 * 512, 'B');
+  doubles::NufxRecord disk_record{"DISK", blocks, 1};
+  disk_record.version = 3;
+  const doubles::NufxRecord old_style{"PLAIN", "TEXT", 0};
+  std::string why;
+  const auto read = read_nufx(doubles::nufx_archive({fork, disk_record, old_style}), why);
+  ASSERT_NE(read, nullptr) << why;
+  EXPECT_TRUE(read->problems().empty());
+  struct Expected {
+    const char* name;
+    std::string data;
+    int file_type;
+    std::uint32_t aux;
+    bool holds_disk;
+  };
+  const Expected expected[] = {{"GAMES/HELLO", "10 PRINT", 0xFC, 0x0801, false},
+                               {"DISK", blocks, 0x06, 4, true},
+                               {"PLAIN", "TEXT", 0x06, 0x2000, false}};
+  ASSERT_EQ(read->members().size(), std::size(expected));
+  for (std::size_t index = 0; index < std::size(expected); ++index) {
+    const ArchivedFile& member = read->members()[index];
+    SCOPED_TRACE(member.name);
+    EXPECT_EQ(member.name, expected[index].name);
+    EXPECT_EQ(member.length, expected[index].data.size());
+    EXPECT_EQ(member.file_type, expected[index].file_type);
+    EXPECT_EQ(member.aux, expected[index].aux);
+    EXPECT_EQ(member.holds_disk, expected[index].holds_disk);
+    EXPECT_FALSE(member.unread);
+    std::string bytes;
+    ASSERT_TRUE(read->unpack(index, bytes, why)) << why;
+    EXPECT_EQ(bytes, expected[index].data);
+  }
+}
+
+// A record whose header's CRC fails is passed over, told by name; the records after it
+// are read. A data thread whose CRC fails, or whose format no reader here knows, gives no
+// bytes; the second is a code on the member, for the front end to word.
+TEST(Nufx, DamageAndAnUnknownFormatAreTold) {
+  doubles::NufxRecord damaged{"DAMAGED", "XXXX", 0};
+  doubles::NufxRecord changed{"CHANGED", "YYYY", 0};
+  changed.version = 3;
+  doubles::NufxRecord unknown{"SQUEEZED", "ZZZZ", 0};
+  unknown.format = 5;
+  std::string archive = doubles::nufx_archive({damaged, changed, unknown});
+  archive[archive.find("DAMAGED") - 40] ^= 1;  // the access flags, inside its header's CRC
+  archive[archive.find("YYYY")] = 'y';         // the data, outside it
+  std::string why;
+  const auto read = read_nufx(archive, why);
+  ASSERT_NE(read, nullptr) << why;
+  EXPECT_EQ(read->problems(),
+            std::vector<std::string>{"DAMAGED: its NuFX record header is damaged (CRC); not read"});
+  ASSERT_EQ(read->members().size(), 2U);
+  EXPECT_EQ(read->members()[0].name, "CHANGED");
+  EXPECT_FALSE(read->open_member(0, why));
+  EXPECT_EQ(why, "its CRC does not match: damaged");
+  const ArchivedFile& squeezed = read->members()[1];
+  EXPECT_EQ(squeezed.unread.what, Unread::nufx_format);
+  EXPECT_EQ(squeezed.unread.detail, 5U);
+  EXPECT_FALSE(read->open_member(1, why));
+}
+
+// A record may have 64 threads, not more: one with more ends the walk (where the next
+// record starts cannot be trusted), told once. A disk record's length is its blocks of 512
+// bytes whatever block size an early archiver wrote; only the six bytes "NuFile" with
+// their high bits start an archive.
+TEST(Nufx, LimitsAndEarlyArchiversHeadersAreReadAsTheFormatSays) {
+  for (const std::uint32_t threads : {64U, 65U}) {
+    doubles::NufxRecord record{"THREADS", "DATA"};
+    record.messages = threads - 1;
+    std::string why;
+    const auto read = read_nufx(doubles::nufx_archive({record, {"NEXT", "MORE"}}), why);
+    ASSERT_NE(read, nullptr) << why;
+    EXPECT_EQ(read->members().size(), threads == 64 ? 2U : 0U) << threads;
+    EXPECT_EQ(read->problems(),
+              threads == 64 ? std::vector<std::string>{}
+                            : std::vector<std::string>{"NuFX record 1: its header is damaged"})
+        << threads;
+  }
+  for (const std::uint16_t block_size : {512, 256, 2}) {
+    doubles::NufxRecord record{"DISK", std::string(4 * 512, 'B'), 1};
+    record.block_size = block_size;
+    std::string archive = doubles::nufx_archive({record});
+    std::string why;
+    const auto read = read_nufx(archive, why);
+    ASSERT_NE(read, nullptr) << why;
+    ASSERT_EQ(read->members().size(), 1U);
+    EXPECT_EQ(read->members()[0].length, 4U * 512) << block_size;
+  }
+  std::string almost = one_record_nufx();
+  almost[5] = static_cast<char>(almost[5] ^ 0x80);
+  EXPECT_TRUE(is_nufx(one_record_nufx()));
+  EXPECT_FALSE(is_nufx(almost));
+}
+
+#if VERDANIX_READS_GZIP
+// A thread compressed with deflate (format 6) is read, and no code says otherwise.
+TEST(Nufx, ADeflatedThreadIsRead) {
+  const std::string data = "10 PRINT";
+  // A zlib stream of one stored block, the last: its length and the length's complement.
+  std::string zlib("\x78\x01\x01\0\0\0\0", 7);
+  put_word(zlib, 3, static_cast<std::uint32_t>(data.size()), 2);
+  put_word(zlib, 5, static_cast<std::uint32_t>(~data.size() & 0xFFFF), 2);
+  zlib += data;
+  std::uint32_t a = 1;
+  std::uint32_t b = 0;
+  for (const char byte : data) {
+    a = (a + static_cast<std::uint8_t>(byte)) % 65521;
+    b = (b + a) % 65521;
+  }
+  const std::uint32_t adler = (b << 16) | a;
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    zlib += static_cast<char>((adler >> shift) & 0xFF);
+  }
+  doubles::NufxRecord record{"DEFLATED", zlib};
+  record.format = 6;
+  record.unpacked_length = data.size();
+  std::string why;
+  const auto read = read_nufx(doubles::nufx_archive({record}), why);
+  ASSERT_NE(read, nullptr) << why;
+  ASSERT_EQ(read->members().size(), 1U) << (read->problems().empty() ? "" : read->problems()[0]);
+  EXPECT_FALSE(read->members()[0].unread);
+  std::string bytes;
+  ASSERT_TRUE(read->unpack(0, bytes, why)) << why;
+  EXPECT_EQ(bytes, data);
+}
+#endif
 
 // Cut at any byte, the archive is refused or read up to the cut, and each cut is named.
 TEST(Nufx, AnArchiveCutAnywhereIsToldWhereNeverReadPast) {
@@ -455,6 +576,36 @@ std::string longer_than_the_file() {
   return zip;
 }
 
+// An encrypted member, or one compressed with a method not read here, is a code on the
+// member (encryption told first) and gives no bytes; the other members read.
+TEST(Zip, WhatIsNotReadIsACodeOnTheMember) {
+  std::string zip = doubles::zip_stored({{"LOCKED", "DATA", "", ""},
+                                         {"SHRUNK", "DATA", "", ""},
+                                         {"BOTH", "DATA", "", ""},
+                                         {"PLAIN", "DATA", "", ""}});
+  std::size_t entry = zip.find("PK\x01\x02");
+  put_word(zip, entry + 8, 1, 2);  // encrypted
+  entry = zip.find("PK\x01\x02", entry + 1);
+  put_word(zip, entry + 10, 1, 2);  // shrunk
+  entry = zip.find("PK\x01\x02", entry + 1);
+  put_word(zip, entry + 8, 1, 2);
+  put_word(zip, entry + 10, 12, 2);  // encrypted, and bzip2
+  std::string why;
+  const auto read =
+      ZipArchive::open(std::make_shared<OwnedByteSource>(zip), UnpackRoom{1 << 20}, why);
+  ASSERT_NE(read, nullptr) << why;
+  ASSERT_EQ(read->members().size(), 4U);
+  const UnreadFeature expected[] = {
+      {Unread::zip_encrypted}, {Unread::zip_method, 1}, {Unread::zip_encrypted}, {}};
+  for (std::size_t index = 0; index < 4; ++index) {
+    const ArchivedFile& member = read->members()[index];
+    SCOPED_TRACE(member.name);
+    EXPECT_EQ(member.unread.what, expected[index].what);
+    EXPECT_EQ(member.unread.detail, expected[index].detail);
+    EXPECT_EQ(read->open_member(index, why) != nullptr, !expected[index]);
+  }
+}
+
 TEST(Zip, EndRecordsAndExtraFieldsAreFoundWhereTheFormatPutsThem) {
   const ZipCase cases[] = {
       {"a plain zip", zip_of_hello(), ""},
@@ -569,12 +720,37 @@ TEST(OpenArchive, EachKindIsRecognisedAndOpenedAndAGzipOneUnpacked) {
 #endif
 }
 
+// A self-extracting file is the NuFX archive after the program that unpacks it, read to
+// where the file ends: a thread cut short by the end is told.
+TEST(OpenArchive, ASelfExtractingFileIsTheNufxArchiveAfterItsProgram) {
+  const std::string sea = std::string(kSelfExtractingArchiveAt, 'P') + one_record_nufx();
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "cut short" : "whole");
+    const auto source =
+        std::make_shared<OwnedByteSource>(cut ? sea.substr(0, sea.size() - 1) : sea);
+    EXPECT_TRUE(holds_archive(*source));
+    std::string why;
+    const OpenedArchive opened = open_archive(source, UnpackRoom{1 << 20}, why);
+    ASSERT_TRUE(opened.archive) << why;
+    EXPECT_EQ(opened.kind, ArchiveKind::nufx);
+    if (cut) {
+      EXPECT_EQ(
+          opened.archive->problems(),
+          std::vector<std::string>{"NuFX record 1: a thread reaches past the end of the file"});
+      continue;
+    }
+    std::string bytes;
+    ASSERT_TRUE(opened.archive->unpack(0, bytes, why)) << why;
+    EXPECT_EQ(bytes, "HELLO");
+  }
+}
+
 TEST(FileVolume, AnEntryNotInTheArchiveIsRefused) {
   std::string why;
   const std::shared_ptr<FileArchive> archive = NufxArchive::open(
       std::make_shared<OwnedByteSource>(one_record_nufx()), UnpackRoom{1 << 20}, why);
   ASSERT_NE(archive, nullptr) << why;
-  FileVolume volume("NuFX archive", archive, {{"HELLO", 0xFC, 0x0801, 5, 0}});
+  FileVolume volume(ArchiveKind::nufx, archive, {{"HELLO", 0xFC, 0x0801, 5, 0}});
   const VolumeCatalog catalog = volume.read_catalog();
   ASSERT_EQ(catalog.entries.size(), 1U);
   EXPECT_EQ(volume.read_file(catalog.entries[0]).bytes, "HELLO");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/disk_run.h"
+#include "support/sample_volumes.h"
 
 namespace verdanix::doubles {
 namespace {
@@ -78,29 +79,6 @@ TEST(RealDisks, AVtocWithOddFieldsIsReadAsDosReadsIt) {
   writer.sector(17, 15)[0x0B + 2] = 0x03;  // the first file's type is none DOS knows
   folder.write("protected.dsk", writer.image());
   EXPECT_EQ(run_disk({"catalog", folder.file("protected.dsk")}).status, 2);
-}
-
-// A ProDOS volume in DOS order with a DOS 3.3 area beside it from track 17 on (its VTOC,
-// catalog and files), as DOS-master style disks carry them: each file system's map marks
-// the other's tracks as used, unless `maps_agree` is false.
-Bytes hybrid_disk(bool maps_agree) {
-  ProdosWriter prodos("HYBRID", 280);
-  prodos.add_file("HELLO", 0xFC, program_of_lines(3, "PRODOS"));
-  prodos.add_file("STARTUP", 0xFC, program_of_lines(4, "START"));
-  for (std::uint32_t block = 136; block < 280 && maps_agree; ++block) {
-    prodos.block(6)[block / 8] &= static_cast<std::uint8_t>(~(0x80 >> (block % 8)));
-  }
-  Dos33Writer dos;
-  dos.add({"HELLO", 0x02, false, with_length_prefix(program_of_lines(2, "DOS"))});
-  dos.add({"MENU", 0x02, false, with_length_prefix(program_of_lines(5, "MENU"))});
-  for (int track = 0; track < 17; ++track) {
-    dos.sector(17, 0)[0x38 + track * 4] = 0;  // the ProDOS tracks: in use
-    dos.sector(17, 0)[0x39 + track * 4] = 0;
-  }
-  Bytes disk = prodos_to_dos_order(prodos.image());
-  const std::size_t track_bytes = 16 * 256;
-  disk.replace(17 * track_bytes, 18 * track_bytes, dos.image().substr(17 * track_bytes));
-  return disk;
 }
 
 TEST(RealDisks, BothFileSystemsOfAHybridDiskAreRead) {

@@ -116,7 +116,7 @@ TEST(DiskImage, ReadsTheFileSystemInTheOrderItsCatalogReadsBest) {
       continue;
     }
     EXPECT_EQ(disk.description(), choice.description);
-    EXPECT_EQ(disk.volume().read_catalog().file_system, choice.file_system);
+    EXPECT_EQ(disk::describe(disk.volume().read_catalog().kind), choice.file_system);
   }
 }
 

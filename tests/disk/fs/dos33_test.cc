@@ -56,7 +56,7 @@ void expect_vtoc_cases(int sectors_per_track, const VtocCase* cases, std::size_t
                                 std::string(kNoFileSystem));
       continue;
     }
-    EXPECT_EQ(disk.volume().read_catalog().file_system,
+    EXPECT_EQ(disk::describe(disk.volume().read_catalog().kind),
               sectors_per_track == 16 ? "DOS 3.3" : "DOS 3.2");
   }
 }
@@ -104,7 +104,7 @@ TEST(Dos33Catalog, ShowsEachFileAsItsEntryAndFirstSectorTellIt) {
   OpenedDisk disk(writer.image());
   ASSERT_TRUE(disk.opened()) << disk.why();
   const disk::VolumeCatalog catalog = disk.volume().read_catalog();
-  EXPECT_EQ(catalog.file_system, "DOS 3.3");
+  EXPECT_EQ(disk::describe(catalog.kind), "DOS 3.3");
   EXPECT_EQ(catalog.volume, "254");
   EXPECT_EQ(catalog.unit, "sectors");
   EXPECT_EQ(catalog.total, 560U);
@@ -158,7 +158,7 @@ TEST(Dos33Catalog, AThirteenSectorDiskIsDos32) {
   OpenedDisk disk(writer.image());
   ASSERT_TRUE(disk.opened()) << disk.why();
   const disk::VolumeCatalog catalog = disk.volume().read_catalog();
-  EXPECT_EQ(catalog.file_system, "DOS 3.2");
+  EXPECT_EQ(disk::describe(catalog.kind), "DOS 3.2");
   EXPECT_EQ(catalog.total, 455U);
   EXPECT_EQ(catalog.free, std::optional<std::uint32_t>(33 * 13 - 4));
   ASSERT_EQ(catalog.entries.size(), 1U);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "basic/applesoft/applesoft_dialect.h"
+#include "disk/cli/describe.h"
 #include "disk/fs/disk_image.h"
 #include "support/image_writer.h"
 
@@ -14,20 +15,21 @@ class OpenedDisk {
  public:
   explicit OpenedDisk(Bytes bytes, const std::string& name = "disk.dsk")
       : bytes_(std::move(bytes)), source_(bytes_) {
-    image_ = disk::DiskImage::open(source_, name, why_, applesoft_program_holds);
+    image_ = disk::DiskImage::open(source_, name, problem_, applesoft_program_holds);
   }
   OpenedDisk(const OpenedDisk&) = delete;
   OpenedDisk& operator=(const OpenedDisk&) = delete;
 
   bool opened() const { return image_ != nullptr; }
-  const std::string& why() const { return why_; }
-  std::string description() const { return image_->description(); }
+  /// The words the command line says, for the facts the disk was opened with.
+  std::string why() const { return disk::describe(problem_); }
+  std::string description() const { return disk::describe(*image_); }
   disk::AppleVolume& volume() { return image_->volume(); }
 
  private:
   Bytes bytes_;
   disk::MemoryByteSource source_;
-  std::string why_;
+  disk::ImageProblem problem_;
   std::unique_ptr<disk::DiskImage> image_;
 };
 

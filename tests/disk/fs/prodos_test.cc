@@ -80,7 +80,7 @@ TEST(ProdosCatalog, ShowsNameAccessLengthAndBlocksOfEachEntry) {
     OpenedDisk disk(writer.image(), "test.po");
     ASSERT_TRUE(disk.opened()) << disk.why();
     const disk::VolumeCatalog catalog = disk.volume().read_catalog();
-    EXPECT_EQ(catalog.file_system, "ProDOS");
+    EXPECT_EQ(disk::describe(catalog.kind), "ProDOS");
     EXPECT_EQ(catalog.volume, "/TESTVOL");
     EXPECT_EQ(catalog.unit, "blocks");
     EXPECT_EQ(catalog.total, 400U);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/cli/describe.h"
 #include "disk/image/container.h"
 #include "support/sample_volumes.h"
 
@@ -28,14 +29,16 @@ struct Opened {
   std::unique_ptr<disk::MemoryByteSource> source;
   bool ok = false;
   OpenedImage image;
-  std::string why;
+  disk::ImageProblem problem;
+  std::string why;  ///< as the command line says it
 };
 
 Opened open(const Bytes& bytes, const std::string& name = "image") {
   Opened opened;
   opened.bytes = std::make_unique<Bytes>(bytes);
   opened.source = std::make_unique<disk::MemoryByteSource>(*opened.bytes);
-  opened.ok = disk::open_image(*opened.source, name, opened.image, opened.why);
+  opened.ok = disk::open_image(*opened.source, name, opened.image, opened.problem);
+  opened.why = disk::describe(opened.problem);
   return opened;
 }
 
@@ -101,7 +104,7 @@ TEST(RawImage, IsToldByItsSize) {
                                 "or gzip)");
       continue;
     }
-    EXPECT_EQ(opened.image.container, size.container);
+    EXPECT_EQ(disk::describe(opened.image), size.container);
     EXPECT_EQ(opened.image.orders, size.orders);
     if (size.orders != kPhysical) {
       EXPECT_EQ(opened.image.store->sector_count(), size.size / 256);
@@ -142,7 +145,7 @@ TEST(NibbleImage, ReadsEachTrackFromItsOwnBytes) {
   }
   Opened cut = open(short_tracks);
   ASSERT_TRUE(cut.ok);
-  EXPECT_EQ(cut.image.container, "nibble image");
+  EXPECT_EQ(disk::describe(cut.image), "nibble image");
   expect_sectors(cut.image, SectorOrder::physical, dos);
   Opened thirteen = open(nibble_image(dos32_volume()));
   ASSERT_TRUE(thirteen.ok);
@@ -255,7 +258,7 @@ TEST(TwoImg, TheHeaderSaysWhatTheDataIsAndWhereItLies) {
       EXPECT_EQ(opened.why, two.refusal);
       continue;
     }
-    EXPECT_EQ(opened.image.container, "2IMG");
+    EXPECT_EQ(disk::describe(opened.image), "2IMG");
     EXPECT_EQ(opened.image.orders, two.orders);
     if (!two.holds.empty()) {
       expect_sectors(opened.image, two.orders[0], two.holds);

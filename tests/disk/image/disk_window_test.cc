@@ -60,8 +60,9 @@ TEST(DiskWindow, RawAnd2ImgDisksAreFoundAndEverythingElseRefused) {
     SCOPED_TRACE(c.label);
     MemoryByteSource source(c.bytes);
     OpenedImage opened;
+    ImageProblem problem;
+    ASSERT_TRUE(open_image(source, "image", opened, problem)) << problem.fact;
     std::string why;
-    ASSERT_TRUE(open_image(source, "image", opened, why)) << why;
     opened.gzipped = c.gzipped;
     DiskWindow window;
     EXPECT_EQ(writable_window(source, opened, window, why), c.problem);

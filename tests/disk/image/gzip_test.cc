@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/cli/describe.h"
 #include "disk/image/container.h"
 #include "disk/image/gzip.h"
 #include "support/sample_volumes.h"
@@ -15,13 +16,15 @@ namespace {
 struct Opened {
   bool ok = false;
   disk::OpenedImage image;
-  std::string why;
+  disk::ImageProblem problem;
+  std::string why;  ///< as the command line says it
 };
 
 Opened open(const Bytes& bytes, const std::string& name = "disk.gz") {
   Opened opened;
   disk::MemoryByteSource source(bytes);
-  opened.ok = disk::open_image(source, name, opened.image, opened.why);
+  opened.ok = disk::open_image(source, name, opened.image, opened.problem);
+  opened.why = disk::describe(opened.problem);
   return opened;
 }
 
@@ -68,7 +71,7 @@ TEST(Gzip, HoldsAnyOtherImage) {
     SCOPED_TRACE(gzip.container);
     Opened opened = open(gzip.file, gzip.name);
     ASSERT_TRUE(opened.ok) << opened.why;
-    EXPECT_EQ(opened.image.container, gzip.container);
+    EXPECT_EQ(disk::describe(opened.image), gzip.container);
     EXPECT_EQ(opened.image.orders, gzip.orders);
     disk::Disk disk(*opened.image.store, gzip.orders[0]);
     disk::Sector vtoc{};
@@ -121,7 +124,7 @@ TEST(Gzip, TheFileIsNoLargerThanTheLargestDisk) {
 TEST(Gzip, WhatItHoldsIsNoLargerThanTheLargestDisk) {
   const Opened largest = open(gzip_deflated(Bytes(disk::kLargestImage, '\0')));
   ASSERT_TRUE(largest.ok) << largest.why;
-  EXPECT_EQ(largest.image.container, "gzip, block image");
+  EXPECT_EQ(disk::describe(largest.image), "gzip, block image");
   EXPECT_EQ(largest.image.store->sector_count(), disk::kLargestImage / 256);
   const Opened larger = open(gzip_deflated(Bytes(disk::kLargestImage + 512, '\0')));
   EXPECT_FALSE(larger.ok);

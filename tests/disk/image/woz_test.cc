@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "disk/cli/describe.h"
 #include "disk/image/container.h"
 #include "support/sample_volumes.h"
 
@@ -23,13 +24,15 @@ constexpr std::size_t kTracks = kTracksChunk + 8;
 struct Opened {
   bool ok = false;
   disk::OpenedImage image;
-  std::string why;
+  disk::ImageProblem problem;
+  std::string why;  ///< as the command line says it
 };
 
 Opened open(const Bytes& bytes) {
   Opened opened;
   disk::MemoryByteSource source(bytes);
-  opened.ok = disk::open_image(source, "disk.woz", opened.image, opened.why);
+  opened.ok = disk::open_image(source, "disk.woz", opened.image, opened.problem);
+  opened.why = disk::describe(opened.problem);
   return opened;
 }
 
@@ -75,7 +78,7 @@ TEST(Woz, BothVersionsGiveEverySectorOfBothKindsOfDisk) {
       SCOPED_TRACE("WOZ " + std::to_string(version) + ", " + std::to_string(image.size()));
       Opened opened = open(woz_image(image, version));
       ASSERT_TRUE(opened.ok) << opened.why;
-      EXPECT_EQ(opened.image.container, "WOZ " + std::to_string(version));
+      EXPECT_EQ(disk::describe(opened.image), "WOZ " + std::to_string(version));
       EXPECT_EQ(opened.image.orders, std::vector<disk::SectorOrder>{disk::SectorOrder::physical});
       const std::size_t per_track = image.size() == kOldFloppyBytes ? 13 : 16;
       for (int track = 0; track < 35; ++track) {

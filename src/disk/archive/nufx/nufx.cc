@@ -21,6 +21,10 @@ enum ThreadClass : std::uint32_t { kMessage = 0, kControl = 1, kData = 2, kFileN
 enum ThreadKind : std::uint32_t { kDataFork = 0, kDiskImage = 1, kResourceFork = 2 };
 enum ThreadFormat : int { kStored = 0, kLzw1 = 2, kLzw2 = 3, kDeflate = 6 };
 
+bool reads_format(int format) {
+  return format == kStored || format == kLzw1 || format == kLzw2 || format == kDeflate;
+}
+
 // The CRC of all a source's bytes, read a piece at a time; false when they cannot be read.
 bool crc16_of(ByteSource& source, std::uint16_t initial, std::uint16_t& crc) {
   constexpr std::size_t kPiece = 64 * 1024;
@@ -164,6 +168,10 @@ bool NufxArchive::read_record(std::uint64_t& at, std::size_t index) {
   }
   if (has_data) {
     member.length = place.length;
+    // What open_member meets first: a thread longer than any disk is told as that.
+    if (!reads_format(place.format) && place.length <= room_.limit) {
+      member.unread = {Unread::nufx_format, static_cast<std::uint64_t>(place.format)};
+    }
     members_.push_back(std::move(member));
     places_.push_back(place);
   }
@@ -193,8 +201,7 @@ std::shared_ptr<ByteSource> NufxArchive::unpacked(const Place& place, std::strin
       }
       return bytes.finish();
     default:
-      why = "compressed with NuFX format " + std::to_string(place.format) +
-            ", which this program does not read";
+      why = "compressed with NuFX format " + std::to_string(place.format);  // `unread` tells
       return nullptr;
   }
 }

@@ -222,7 +222,6 @@ VolumeCatalog Dos33Volume::read_catalog() {
   // 13 sectors a track is DOS 3.1 or 3.2; the catalog itself is laid out as in DOS 3.3.
   const bool old_dos = per_track == kOldSectorsPerTrack;
   catalog.kind = old_dos ? FileSystemKind::dos32 : FileSystemKind::dos33;
-  catalog.file_system = old_dos ? "DOS 3.2" : "DOS 3.3";
   catalog.unit = "sectors";
   catalog.total = static_cast<std::uint32_t>(kTracks * per_track);
   Sector vtoc{};

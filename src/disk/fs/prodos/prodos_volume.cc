@@ -138,7 +138,6 @@ VolumeCatalog ProdosVolume::read_catalog() {
   places_.clear();
   VolumeCatalog catalog;
   catalog.kind = FileSystemKind::prodos;
-  catalog.file_system = "ProDOS";
   catalog.unit = "blocks";
   catalog.has_dates = true;
   catalog.total = total_blocks_;
