@@ -166,7 +166,6 @@ TEST(Nufx, LimitsAndEarlyArchiversHeadersAreReadAsTheFormatSays) {
   EXPECT_FALSE(is_nufx(almost));
 }
 
-#if VERDANIX_READS_GZIP
 // A thread compressed with deflate (format 6) is read, and no code says otherwise.
 TEST(Nufx, ADeflatedThreadIsRead) {
   const std::string data = "10 PRINT";
@@ -197,7 +196,6 @@ TEST(Nufx, ADeflatedThreadIsRead) {
   ASSERT_TRUE(read->unpack(0, bytes, why)) << why;
   EXPECT_EQ(bytes, data);
 }
-#endif
 
 // Cut at any byte, the archive is refused or read up to the cut, and each cut is named.
 TEST(Nufx, AnArchiveCutAnywhereIsToldWhereNeverReadPast) {
@@ -711,13 +709,11 @@ TEST(OpenArchive, EachKindIsRecognisedAndOpenedAndAGzipOneUnpacked) {
                    });
   EXPECT_FALSE(refused.archive);
   EXPECT_EQ(why, "too much");
-#if VERDANIX_READS_GZIP
   EXPECT_EQ(asked, zip_of_hello().size());
   const OpenedArchive unpacked =
       open_archive(std::make_shared<MemoryByteSource>(gzip), UnpackRoom{1 << 20}, why);
   ASSERT_TRUE(unpacked.archive) << why;
   EXPECT_EQ(unpacked.kind, ArchiveKind::zip);
-#endif
 }
 
 // A self-extracting file is the NuFX archive after the program that unpacks it, read to

@@ -10,9 +10,6 @@
 namespace verdanix::doubles {
 namespace {
 
-// Whether this build reads gzip-compressed images (it does where zlib was found).
-constexpr bool kReadsGzip = VERDANIX_READS_GZIP;
-
 Bytes small_program(int number) {
   return program_of_lines(2, "FILE" + std::to_string(number));
 }
@@ -212,13 +209,12 @@ const DamageCase kDamage[] = {
     {"gzip cut short",
      [] { return gzip_stored(dos_with_files(3).image()).substr(0, 70000); },
      2,
-     kReadsGzip ? ": gzip: damaged or cut short\n" : ": a gzip-compressed image, which",
+     ": gzip: damaged or cut short\n",
      {}},
     {"gzip of no disk",
      [] { return gzip_stored(Bytes(1000, '\0')); },
      2,
-     kReadsGzip ? ": gzip holding 1000 bytes: not a disk image"
-                : ": a gzip-compressed image, which",
+     ": gzip holding 1000 bytes: not a disk image",
      {}},
 };
 
@@ -227,11 +223,9 @@ TEST(Gzip, StopsInflatingAtTheLimit) {
   std::string why;
   EXPECT_FALSE(disk::gunzip(gzip_stored(Bytes(5000, 'x')), 1000, out, why));
   EXPECT_EQ(out, "");
-  if (kReadsGzip) {
-    EXPECT_EQ(why, "gzip: holds more than 1000 bytes, more than any disk");
-    EXPECT_TRUE(disk::gunzip(gzip_stored(Bytes(5000, 'x')), 5000, out, why));
-    EXPECT_EQ(out, Bytes(5000, 'x'));
-  }
+  EXPECT_EQ(why, "gzip: holds more than 1000 bytes, more than any disk");
+  EXPECT_TRUE(disk::gunzip(gzip_stored(Bytes(5000, 'x')), 5000, out, why));
+  EXPECT_EQ(out, Bytes(5000, 'x'));
 }
 
 // Test names show the label, not the bytes.

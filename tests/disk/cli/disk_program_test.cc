@@ -17,9 +17,6 @@
 namespace verdanix::doubles {
 namespace {
 
-// Whether this build reads gzip-compressed images (it does where zlib was found).
-constexpr bool kReadsGzip = VERDANIX_READS_GZIP;
-
 // The base volumes, built once for all the formats that hold them.
 const Bytes& dos() {
   static const Bytes image = dos_volume();
@@ -73,13 +70,11 @@ std::vector<Format> formats() {
        [] { return woz_image(prodos_to_dos_order(prodos()), 2); }, prodos_programs},
       {"ProDOS 800 KB", "big.po", "ProDOS", [] { return prodos_volume(1600); }, prodos_programs},
   };
-  if (kReadsGzip) {
-    list.push_back(
-        {"DOS 3.3 gzip", "dos.dsk.gz", "DOS 3.3", [] { return gzip_stored(dos()); }, dos_programs});
-    list.push_back({"ProDOS WOZ 2 gzip", "pro.woz.gz", "ProDOS",
-                    [] { return gzip_stored(woz_image(prodos_to_dos_order(prodos()), 2)); },
-                    prodos_programs});
-  }
+  list.push_back(
+      {"DOS 3.3 gzip", "dos.dsk.gz", "DOS 3.3", [] { return gzip_stored(dos()); }, dos_programs});
+  list.push_back({"ProDOS WOZ 2 gzip", "pro.woz.gz", "ProDOS",
+                  [] { return gzip_stored(woz_image(prodos_to_dos_order(prodos()), 2)); },
+                  prodos_programs});
   return list;
 }
 

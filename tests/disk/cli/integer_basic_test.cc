@@ -82,9 +82,7 @@ TEST(IntegerBasicContainers, EveryContainerGivesTheSameListing) {
       {"disk.2mg", two_img(prodos_disk(), 1)},
       {"disk.do.2mg", two_img(dos_disk(), 0)},
   };
-#if VERDANIX_READS_GZIP
   images.emplace_back("disk.po.gz", gzip_stored(prodos_disk()));
-#endif
   ScratchFolder folder;
   for (const auto& [name, bytes] : images) {
     SCOPED_TRACE(name);

@@ -60,10 +60,8 @@ TEST(NotRead, EachIsToldInTheCommandLinesWords) {
        ": 2IMG data of format 7 and 143360 bytes is not a disk this program reads"},
       {"a floppy of zeros", "a.dsk", Bytes(143360, '\0'), kNoFileSystem},
   };
-  if (VERDANIX_READS_GZIP) {
-    cases.push_back({"a gzip of a size no disk has", "a.dsk.gz", gzip_stored(Bytes(1000, 'x')),
-                     ": gzip holding " + kNotAnImage});
-  }
+  cases.push_back({"a gzip of a size no disk has", "a.dsk.gz", gzip_stored(Bytes(1000, 'x')),
+                   ": gzip holding " + kNotAnImage});
   for (const NotRead& c : cases) {
     SCOPED_TRACE(c.label);
     ScratchFolder folder;
