@@ -202,6 +202,13 @@
   }
 
   // Draws the catalog; the places of its BASIC programs, in order.
+  // What the run that showed one program told, less its closing count of disks and files
+  // (the catalog's own count already stands above it).
+  function withoutSummary(messages) {
+    return messages.split('\n').filter((line) => !/^verdanix-disk: \d+ disk images?, /.test(line))
+      .join('\n');
+  }
+
   function drawCatalog(text) {
     const catalog = element('catalog');
     catalog.replaceChildren();
@@ -211,8 +218,10 @@
       const title = document.createElement('h3');
       title.textContent = disk.image;
       const facts = document.createElement('div');
-      facts.textContent = [disk.container, disk.file_system, 'volume ' + disk.volume,
-        disk.free + ' of ' + disk.total + ' ' + disk.unit + ' free'].join(', ');
+      // An archive's own files have no free space to tell, only their count.
+      const space = disk.free === null ? disk.total + ' ' + disk.unit
+        : disk.free + ' of ' + disk.total + ' ' + disk.unit + ' free';
+      facts.textContent = [disk.container, disk.file_system, 'volume ' + disk.volume, space].join(', ');
       const table = document.createElement('table');
       for (const file of disk.files || []) {
         const row = table.insertRow();
@@ -298,8 +307,8 @@
     for (const button of document.querySelectorAll('#catalog button[data-place]')) {
       button.classList.toggle('chosen', button.dataset.place === place);
     }
-    showMessages(state.catalogMessages + result.messages +
-      (listing.messages === result.messages ? '' : listing.messages));
+    showMessages(state.catalogMessages + withoutSummary(result.messages) +
+      (listing.messages === result.messages ? '' : withoutSummary(listing.messages)));
     drawScreen();
   }
 
