@@ -8,7 +8,7 @@
 set -euo pipefail
 source .ci/lib.sh
 ensure_commands cmake:cmake make:make g++:g++ emcc:emscripten chromium:chromium node:nodejs \
-  npm:npm tmux:tmux zip:zip unzip:unzip nulib2:nulib2 gzip:gzip python3:python3
+  tmux:tmux zip:zip unzip:unzip nulib2:nulib2 gzip:gzip python3:python3
 ensure_packages zlib1g-dev
 
 build="$VERDANIX_BUILD_ROOT/web-native"
@@ -20,8 +20,7 @@ rm -rf "$page"
 bash scripts/build-web.sh "$page"
 
 status=0
-VERDANIX_WEB_DIST="$page" bash tests/web/run.sh "$build/verdanix" "$build/verdanix-disk" . \
-  "$VERDANIX_BUILD_ROOT/web-cache" </dev/null || status=$?
+VERDANIX_WEB_DIST="$page" bash tests/web/run.sh "$build/verdanix" "$build/verdanix-disk" . </dev/null || status=$?
 if ((status == 77)); then
   echo "skipped: 1"
   exit 0

@@ -4,15 +4,15 @@
 // the file chooser and through window.verdanix; paging, the downloads, hostile files, the
 // page from file://, and the figures (weight, first screen, a collection's catalog).
 // Usage: node browser_test.cjs PAGE_DIR MATERIAL_DIR VERDANIX VERDANIX_DISK WORK_DIR
-// Environment: VERDANIX_WEB_MODULES (the node_modules holding puppeteer-core),
-// VERDANIX_CHROMIUM (default /usr/bin/chromium), VERDANIX_WEB_SCREENSHOT (a PNG to write),
-// VERDANIX_WEB_ONLY (run only the parts whose name holds it), VERDANIX_WEB_JUDGE_TIMES (fail
-// on a time over its goal too; the weight is always judged).
+// The browser is driven over the DevTools protocol by the test's own client, cdp.cjs.
+// Environment: VERDANIX_CHROMIUM (default /usr/bin/chromium), VERDANIX_WEB_SCREENSHOT (a PNG
+// to write), VERDANIX_WEB_ONLY (run only the parts whose name holds it),
+// VERDANIX_WEB_JUDGE_TIMES (fail on a time over its goal too; the weight is always judged).
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 const { execFileSync } = require('child_process');
-const puppeteer = require(path.join(process.env.VERDANIX_WEB_MODULES, 'puppeteer-core'));
+const cdp = require('./cdp.cjs');
 const { Native, programsOf, listFiles, ROWS, COLUMNS } = require('./native.cjs');
 const { pagesBefore } = require('./paging.cjs');
 const { serve } = require('./serve.cjs');
@@ -590,9 +590,8 @@ async function screenshot(browser, server, target) {
 
 async function main() {
   const server = await serve(pageDir, materialDir);
-  const browser = await puppeteer.launch({
+  const browser = await cdp.launch({
     executablePath: process.env.VERDANIX_CHROMIUM || '/usr/bin/chromium',
-    headless: true,
     args: ['--no-sandbox', '--disable-dev-shm-usage'],
   });
   try {
