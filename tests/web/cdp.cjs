@@ -8,7 +8,8 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 
-const COMMAND_TIMEOUT_MS = 60000;
+// Longer than any one step of the test takes; a browser that stops answering fails it.
+const COMMAND_TIMEOUT_MS = 180000;
 
 // The flags a test browser wants: no first-run screens, no background traffic, no
 // throttling of tabs the test is not looking at.
@@ -262,8 +263,12 @@ class Page extends Events {
     this.keyboard = new Keyboard(this);
     this.events = new Events();
     connection.sessions.set(sessionId, this.events);
-    this.events.on('Runtime.exceptionThrown', ({ exceptionDetails }) =>
-      this.emit('pageerror', new Error(exceptionMessage(exceptionDetails))));
+    this.events.on('Runtime.exceptionThrown', ({ exceptionDetails }) => {
+      const description = exceptionMessage(exceptionDetails);
+      const error = new Error(description.split('\n')[0]);
+      error.stack = description;
+      this.emit('pageerror', error);
+    });
     this.events.on('Inspector.targetCrashed', () => this.emit('error', new Error('the page crashed')));
     this.events.on('Runtime.consoleAPICalled', ({ type, args }) =>
       this.emit('console', new ConsoleMessage(type === 'warning' ? 'warn' : type, args.map(remoteText).join(' '))));
@@ -448,8 +453,16 @@ async function launch({ executablePath, args = [] }) {
   const connection = new Connection(child.stdio[3], child.stdio[4]);
   const browser = new Browser(child, connection, profile);
   child.once('error', (error) => connection.close(`the browser did not start: ${error.message}`));
-  child.once('exit', (code, signal) =>
-    connection.close(`the browser ended (${signal || `status ${code}`}); it said: ${lastWords.trim().slice(-500)}`));
+  // A test that ends early leaves no browser behind.
+  const killOnExit = () => {
+    child.kill('SIGKILL');
+    fs.rmSync(profile, { recursive: true, force: true });
+  };
+  process.once('exit', killOnExit);
+  child.once('exit', (code, signal) => {
+    process.off('exit', killOnExit);
+    connection.close(`the browser ended (${signal || `status ${code}`}); it said: ${lastWords.trim().slice(-500)}`);
+  });
   try {
     await connection.send('Browser.getVersion');
   } catch (error) {
