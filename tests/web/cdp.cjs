@@ -89,15 +89,20 @@ class Connection {
     this.sessions = new Map();
     this.browserEvents = new Events();
     this.closed = null;
-    let buffered = Buffer.alloc(0);
+    // The pieces of a message whose closing NUL has not come yet; a message is decoded
+    // whole, so a character split between two reads stays whole.
+    let pieces = [];
     fromBrowser.on('data', (chunk) => {
-      buffered = Buffer.concat([buffered, chunk]);
+      let start = 0;
       let end;
-      while ((end = buffered.indexOf(0)) >= 0) {
-        const text = buffered.subarray(0, end).toString('utf8');
-        buffered = buffered.subarray(end + 1);
+      while ((end = chunk.indexOf(0, start)) >= 0) {
+        pieces.push(chunk.subarray(start, end));
+        const text = Buffer.concat(pieces).toString('utf8');
+        pieces = [];
+        start = end + 1;
         this.dispatch(JSON.parse(text));
       }
+      if (start < chunk.length) pieces.push(chunk.subarray(start));
     });
     fromBrowser.on('error', () => {});
     toBrowser.on('error', () => {});
@@ -174,7 +179,8 @@ function exceptionMessage(details) {
 
 // The answer of Runtime.evaluate or callFunctionOn: its value, or the page's exception thrown.
 function answerOf(response) {
-  if (response.exceptionDetails) throw new Error(`evaluation failed: ${exceptionMessage(response.exceptionDetails)}`);
+  const details = response.exceptionDetails;
+  if (details) throw new Error(`evaluation failed: ${exceptionMessage(details)}`);
   return response.result;
 }
 
@@ -237,7 +243,7 @@ class Keyboard {
 // A console message as the test reads it: type() and text().
 class ConsoleMessage {
   constructor(type, text) {
-    this.kind = type;
+    this.kind = type === 'warning' ? 'warn' : type;
     this.words = text;
   }
   type() {
@@ -271,9 +277,10 @@ class Page extends Events {
     });
     this.events.on('Inspector.targetCrashed', () => this.emit('error', new Error('the page crashed')));
     this.events.on('Runtime.consoleAPICalled', ({ type, args }) =>
-      this.emit('console', new ConsoleMessage(type === 'warning' ? 'warn' : type, args.map(remoteText).join(' '))));
+      this.emit('console', new ConsoleMessage(type, args.map(remoteText).join(' '))));
+    // The browser's own words about the page (a file that did not load, say).
     this.events.on('Log.entryAdded', ({ entry }) => {
-      if (entry.source !== 'worker') this.emit('console', new ConsoleMessage(entry.level === 'warning' ? 'warn' : entry.level, entry.text));
+      if (entry.source !== 'worker') this.emit('console', new ConsoleMessage(entry.level, entry.text));
     });
   }
 
@@ -281,7 +288,8 @@ class Page extends Events {
     const { targetId } = await connection.send('Target.createTarget', { url: 'about:blank' });
     const { sessionId } = await connection.send('Target.attachToTarget', { targetId, flatten: true });
     const page = new Page(connection, targetId, sessionId);
-    await Promise.all(['Page.enable', 'Runtime.enable', 'Log.enable', 'Inspector.enable'].map((method) => page.send(method)));
+    const domains = ['Page', 'Runtime', 'Log', 'Inspector'];
+    await Promise.all(domains.map((domain) => page.send(`${domain}.enable`)));
     await page.setViewport({ width: 800, height: 600 });
     return page;
   }
@@ -294,21 +302,16 @@ class Page extends Events {
   nextEvent(event, ms) {
     let handler;
     let timer;
+    const cancel = () => {
+      clearTimeout(timer);
+      this.events.off(event, handler);
+    };
     const promise = new Promise((resolve, reject) => {
-      handler = (params) => resolve(params);
+      handler = resolve;
       timer = setTimeout(() => reject(new Error(`no ${event} within ${ms} ms`)), ms);
       this.events.on(event, handler);
     });
-    return {
-      promise: promise.finally(() => {
-        clearTimeout(timer);
-        this.events.off(event, handler);
-      }),
-      cancel: () => {
-        clearTimeout(timer);
-        this.events.off(event, handler);
-      },
-    };
+    return { promise: promise.finally(cancel), cancel };
   }
 
   async setViewport({ width, height }) {
@@ -412,10 +415,9 @@ class Browser {
     this.connection = connection;
     this.profile = profile;
     this.exited = new Promise((resolve) => child.once('exit', resolve));
+    // A tab that goes away (closed, or its browser context gone) answers nothing more.
     connection.browserEvents.on('Target.detachedFromTarget', ({ sessionId }) => {
-      if (!connection.sessions.has(sessionId)) return;
-      connection.sessions.get(sessionId).emit('detached');
-      connection.abandon('the tab went away', sessionId);
+      if (connection.sessions.has(sessionId)) connection.abandon('the tab went away', sessionId);
     });
   }
 
