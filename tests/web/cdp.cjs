@@ -414,7 +414,11 @@ class Browser {
     this.child = child;
     this.connection = connection;
     this.profile = profile;
-    this.exited = new Promise((resolve) => child.once('exit', resolve));
+    // A browser that never started has no exit to wait for.
+    this.exited = new Promise((resolve) => {
+      child.once('exit', resolve);
+      child.once('error', resolve);
+    });
     // A tab that goes away (closed, or its browser context gone) answers nothing more.
     connection.browserEvents.on('Target.detachedFromTarget', ({ sessionId }) => {
       if (connection.sessions.has(sessionId)) connection.abandon('the tab went away', sessionId);
