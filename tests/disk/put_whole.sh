@@ -57,6 +57,20 @@ for name in ("pro800.po", "dos.2mg"):
         fail(f"{name}: put changed nothing")
     images[name] = (old, new, took)
 
+def is_new(held, name):
+    """Whether the bytes are what a put makes of the image: a ProDOS put dates its file to
+    the minute, so where the minute has turned since the reference was made, it is made
+    again (bytes half written never equal a whole put)."""
+    old, new, took = images[name]
+    if held == new:
+        return True
+    copy = os.path.join(work, "again-" + name)
+    shutil.copy(os.path.join(work, "images", name), copy)
+    put(copy)
+    images[name] = (old, bytes_of(copy), took)
+    os.remove(copy)
+    return held == images[name][1]
+
 random.seed(os.environ.get("VERDANIX_KILL_SEED"))
 seen = {"old": 0, "new": 0, "temporary left": 0}
 for kill in range(kills):
@@ -77,9 +91,9 @@ for kill in range(kills):
     status = run.wait()
     what = f"kill {kill} ({name}, after {delay * 1000:.1f} ms, status {status})"
     held = bytes_of(image)
-    if held not in (old, new):
+    if held != old and not is_new(held, name):
         fail(f"{what}: the image is neither the old one nor the new one")
-    seen["new" if held == new else "old"] += 1
+    seen["old" if held == old else "new"] += 1
     others = sorted(set(os.listdir(folder)) - {name})
     if any(not (n.startswith(".verdanix-") and n.endswith(".tmp")) for n in others):
         fail(f"{what}: files left beside the image: {others}")
@@ -93,7 +107,7 @@ for kill in range(kills):
     if again.returncode != expected:
         fail(f"{what}: the next put: status {again.returncode}, expected {expected}: "
              f"{again.stderr.decode()}")
-    if bytes_of(image) != new:
+    if not is_new(bytes_of(image), name):
         fail(f"{what}: after the next put the image is not the new one")
     if sorted(set(os.listdir(folder)) - {name}) != others:
         fail(f"{what}: the next put changed the files beside the image")
