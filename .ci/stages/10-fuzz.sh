@@ -13,7 +13,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=cl
   -DVERDANIX_FUZZ=ON -DVERDANIX_TESTS=OFF -DVERDANIX_WERROR=ON
 cmake --build "$build" -j "$(nproc)" --target fuzz_line_decoder fuzz_key_decoder \
   fuzz_line_editor fuzz_name_rules fuzz_disk_image fuzz_disk_arguments fuzz_archives fuzz_tokeniser \
-  fuzz_lossless_listing fuzz_put fuzz_integer_basic
+  fuzz_lossless_listing fuzz_put fuzz_integer_basic fuzz_inflate
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/verdanix-fuzz.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -24,16 +24,18 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 # 256 KB, which may claim far more); any input slower than its time limit is a finding. A put
 # recipe makes its disk from at most 64 changes.
 # An Integer BASIC input is at most a DOS file's 64 KB and its length word; each must end
-# in well under a second, and its walk is simple enough for a short run.
+# in well under a second, and its walk is simple enough for a short run. A deflate stream
+# of 64 KB covers every block kind, and any bytes inflate in well under five seconds.
 declare -A max_len=([fuzz_line_decoder]=32750 [fuzz_disk_image]=262144 [fuzz_archives]=262144
-  [fuzz_put]=258 [fuzz_integer_basic]=65538)
-declare -A time_limit=([fuzz_disk_image]=5 [fuzz_archives]=5 [fuzz_integer_basic]=2)
+  [fuzz_put]=258 [fuzz_integer_basic]=65538 [fuzz_inflate]=65536)
+declare -A time_limit=([fuzz_disk_image]=5 [fuzz_archives]=5 [fuzz_integer_basic]=2
+  [fuzz_inflate]=5)
 declare -A total_time=([fuzz_integer_basic]=$((seconds < 10 ? seconds : 10)))
 failed=0
 summary=()
 for target in fuzz_line_decoder fuzz_key_decoder fuzz_line_editor fuzz_name_rules fuzz_disk_image \
   fuzz_disk_arguments fuzz_archives fuzz_tokeniser fuzz_lossless_listing fuzz_put \
-  fuzz_integer_basic; do
+  fuzz_integer_basic fuzz_inflate; do
   corpus=$work/$target/corpus
   mkdir -p "$corpus" "$work/$target/artifacts"
   cp fuzz/corpus/$target/* "$corpus/"
