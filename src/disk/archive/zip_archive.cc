@@ -227,7 +227,7 @@ std::shared_ptr<ByteSource> ZipArchive::open_member(std::size_t member, std::str
     }
     bytes = unpacked.finish();
   }
-  if (reads_deflate() && crc != place.crc) {
+  if (crc != place.crc) {
     why = "its CRC-32 does not match: damaged";
     return nullptr;
   }

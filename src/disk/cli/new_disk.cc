@@ -61,10 +61,6 @@ std::optional<Container> container_named(std::string name, bool prodos, std::str
     why = "a " + extension + " image is not one this program writes; " + kWritten;
     return std::nullopt;
   }
-  if (container.gzip && !reads_deflate()) {
-    why = "this build has no zlib, so it writes no gzip file";
-    return std::nullopt;
-  }
   return container;
 }
 

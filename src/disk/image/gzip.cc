@@ -82,8 +82,4 @@ std::uint32_t crc32_of(ByteSource& source) {
   return crc;
 }
 
-bool reads_deflate() {
-  return true;
-}
-
 }  // namespace verdanix::disk

@@ -48,7 +48,4 @@ std::uint32_t crc32_of(ByteSource& source);
 /// codes); false where zlib refuses.
 bool gzip_of(std::string_view data, std::string& out);
 
-/// True: every build reads deflate (once only those with zlib did).
-bool reads_deflate();
-
 }  // namespace verdanix::disk
