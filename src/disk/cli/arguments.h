@@ -47,6 +47,9 @@ struct Request {
   /// The names are matched as written, a * or ? in them too: a front end naming one file
   /// by the place the catalog gave it.
   bool literal_names = false;
+  /// A run over many disks ends with its count of disks, programs and problems; a front end
+  /// that asks for one program out of them has no use for it.
+  bool summary = true;
 };
 
 /// What the words after the program's name ask for (neither --help nor --version among

@@ -192,7 +192,7 @@ int run_on_images(const DiskProgramServices& plain, const Request& request) {
       status = std::max(status, disk_status::kSomeFilesNotDone);
     }
   }
-  if (collection && request.command != Command::list) {
+  if (collection && request.command != Command::list && request.summary) {
     services.err.write(program + ": " + summary(tally, request.command) + "\n");
   }
   return status;

@@ -59,6 +59,7 @@ disk::Request one_file(disk::Command command, const std::string& place) {
   request.command = command;
   request.names = {place};
   request.literal_names = true;
+  request.summary = false;  // the catalog's own count stands above it
   return request;
 }
 

@@ -97,6 +97,21 @@ TEST(WebSession, AProgramWhoseNameHoldsAPatternCharacterIsThatProgramAlone) {
   }
 }
 
+// One program out of a collection is told without the count that ends a run over many
+// disks: the catalog's count already stands above it on the page.
+TEST(WebSession, OneProgramOfACollectionIsToldWithoutTheRunsCount) {
+  const Bytes game = disk_with_long_program(3);
+  web::WebSession session;
+  session.open("two.zip", zip_stored({{"a.dsk", game, "", ""}, {"b.dsk", game, "", ""}}));
+  EXPECT_NE(session.catalog_json().messages.find("2 disk images"), std::string::npos);
+  const web::WorkResult listing = session.listing("two.zip/b.dsk/HELLO");
+  EXPECT_FALSE(listing.bytes.empty()) << listing.messages;
+  EXPECT_EQ(listing.messages, "");
+  const web::ScreenPages pages = session.screen_pages("two.zip/b.dsk/HELLO");
+  EXPECT_FALSE(pages.screens.empty());
+  EXPECT_EQ(pages.messages, "");
+}
+
 TEST(WebSession, ZipsEveryFileTranslateWritesOverTheSetUnderItsPath) {
   ScratchFolder folder;
   const Bytes game = disk_with_long_program(30);

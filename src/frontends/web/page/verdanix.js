@@ -202,13 +202,6 @@
   }
 
   // Draws the catalog; the places of its BASIC programs, in order.
-  // What the run that showed one program told, less its closing count of disks and files
-  // (the catalog's own count already stands above it).
-  function withoutSummary(messages) {
-    return messages.split('\n').filter((line) => !/^verdanix-disk: \d+ disk images?, /.test(line))
-      .join('\n');
-  }
-
   function drawCatalog(text) {
     const catalog = element('catalog');
     catalog.replaceChildren();
@@ -307,8 +300,8 @@
     for (const button of document.querySelectorAll('#catalog button[data-place]')) {
       button.classList.toggle('chosen', button.dataset.place === place);
     }
-    showMessages(state.catalogMessages + withoutSummary(result.messages) +
-      (listing.messages === result.messages ? '' : withoutSummary(listing.messages)));
+    showMessages(state.catalogMessages + result.messages +
+      (listing.messages === result.messages ? '' : listing.messages));
     drawScreen();
   }
 
